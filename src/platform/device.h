@@ -1,0 +1,62 @@
+// The device the game runs on: its number format and language, opening
+// URLs and quitting. Formatting follows the device's culture.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace truck {
+
+struct Locale {
+  std::string decimal = ".";   // decimal separator
+  std::string group = ",";     // thousands group separator
+  std::string language = "en"; // two-letter language code; "tr" and "az" upper-case i to İ
+};
+
+class Device {
+ public:
+  virtual ~Device() = default;
+
+  const Locale& locale() const { return locale_; }
+  void setLocale(Locale l) { locale_ = std::move(l); }
+
+  // Integers in plain decimal digits, "-" for negatives.
+  std::string formatInt(int64_t v) const;
+  // "N0": rounded to a whole number (halves away from zero) with group separators.
+  std::string formatN0(double v) const;
+  // Fixed decimals with the device's decimal separator: formatFixed(8.5, 1) == "8.5".
+  std::string formatFixed(double v, int decimals) const;
+  // A float's default text: up to 7 significant digits, no trailing zeros,
+  // exponent form only where the plain form would need it (1E+07, 1E-05).
+  std::string formatGeneral(float v) const;
+  // Upper-cases UTF-8 text by the rules of the device's language.
+  std::string toUpper(std::string_view text) const;
+
+  // Opens a URL with the desktop's opener, never through a shell; tests use
+  // a device that only records. Returns false when it could not be started.
+  virtual bool openUrl(const std::string& url);
+  // Asks the game to end after this frame.
+  virtual void quit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
+  // Every URL the game asked to open, in order.
+  const std::vector<std::string>& openedUrls() const { return opened_; }
+
+ protected:
+  std::vector<std::string> opened_;
+
+ private:
+  Locale locale_;
+  bool quitRequested_ = false;
+};
+
+// Records URLs without opening anything: the tests' and headless runs' device.
+class RecordingDevice : public Device {
+ public:
+  bool openUrl(const std::string& url) override {
+    opened_.push_back(url);
+    return true;
+  }
+};
+
+}  // namespace truck

@@ -1,0 +1,36 @@
+// Vectors, quaternions and the game's angle conventions: y up, z forward,
+// x right; Euler degrees applied z, then x, then y about world axes.
+#pragma once
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace truck {
+
+using Vec2 = glm::vec2;
+using Vec3 = glm::vec3;
+using Vec4 = glm::vec4;
+using Quat = glm::quat;
+using Color = glm::vec4;
+using Mat4 = glm::mat4;
+
+constexpr float kRad2Deg = 57.29578f;
+constexpr float kDeg2Rad = 0.0174532924f;
+
+inline Quat identityQuat() { return Quat(1.f, 0.f, 0.f, 0.f); }
+// Euler degrees (x, y, z) to a rotation: q = qy * qx * qz.
+Quat quatFromEuler(Vec3 degrees);
+// Back to Euler degrees, each in [0, 360), x within 90 degrees of level.
+Vec3 eulerFromQuat(Quat q);
+// Points the forward axis along dir with up as near the given up as it can.
+Quat lookRotation(Vec3 dir, Vec3 up = Vec3(0, 1, 0));
+Quat angleAxis(float degrees, Vec3 axis);
+// Degrees wrapped into [0, 360).
+float wrap360(float degrees);
+// Shortest signed difference b - a in degrees, in (-180, 180].
+float deltaAngle(float a, float b);
+
+inline constexpr Vec3 kForward{0, 0, 1};
+inline constexpr Vec3 kUp{0, 1, 0};
+inline constexpr Vec3 kRight{1, 0, 0};
+
+}  // namespace truck

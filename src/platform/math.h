@@ -2,6 +2,7 @@
 // x right; Euler degrees applied z, then x, then y about world axes.
 #pragma once
 #include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 namespace truck {

@@ -1,0 +1,16 @@
+#include "platform/runtime.h"
+
+namespace truck {
+
+// Defined beside the components they register.
+void registerUiTypes(TypeRegistry& r);
+void registerPhysicsTypes(TypeRegistry& r);
+void registerServiceTypes(TypeRegistry& r);
+
+void registerPlatformTypes(TypeRegistry& r) {
+  registerUiTypes(r);
+  registerPhysicsTypes(r);
+  registerServiceTypes(r);
+}
+
+}  // namespace truck

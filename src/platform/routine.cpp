@@ -1,0 +1,35 @@
+#include "platform/routine.h"
+
+#include "platform/runtime.h"
+
+namespace truck {
+
+// Game time is summed from frame times, so allow for float rounding: a wait
+// of 1 s must end on the 50th frame of 0.02 s, not the 51st.
+constexpr double kTimeSlack = 1e-5;
+
+TimedRoutine::promise_type::Suspend TimedRoutine::promise_type::await_transform(WaitSeconds w) {
+  wait = Wait::Seconds;
+  until = runtime->timeExact() + w.seconds;
+  keep.reset();
+  return {};
+}
+
+TimedRoutine::promise_type::Suspend TimedRoutine::promise_type::await_transform(NextFrame) {
+  wait = Wait::Frame;
+  frame = runtime->frameCount();
+  keep.reset();
+  return {};
+}
+
+bool TimedRoutine::promise_type::ready() const {
+  switch (wait) {
+    case Wait::None: return true;
+    case Wait::Seconds: return runtime->timeExact() + kTimeSlack >= until;
+    case Wait::Frame: return runtime->frameCount() > frame;
+    case Wait::Op: return poll(op);
+  }
+  return true;
+}
+
+}  // namespace truck

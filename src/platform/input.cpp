@@ -26,7 +26,8 @@ void Input::endFrame() {
   down_.clear();
   for (auto& k : tapped_) held_.erase(k);
   tapped_.clear();
-  axes_["Mouse ScrollWheel"] = 0.f;
+  static const std::string scroll = "Mouse ScrollWheel";  // no allocation per frame
+  if (auto it = axes_.find(scroll); it != axes_.end()) it->second = 0.f;
 }
 
 }  // namespace truck

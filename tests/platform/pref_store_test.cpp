@@ -380,6 +380,10 @@ TEST_F(PrefStoreTest, AFileThatIsNotAUsableStoreIsRefusedAndLeftAsItWas) {
     return s;
   };
   const std::string store = storeBytes(dir_ / "scratch.db");
+  // The same store as an older rollback-journal file: opening it for writing
+  // would rewrite its header, so damage must be found before that.
+  execOn(dir_ / "scratch.db", "PRAGMA journal_mode = DELETE");
+  const std::string rollbackStore = readBytes(dir_ / "scratch.db");
   fs::remove(dir_ / "scratch.db");
   ASSERT_GT(store.size(), 8192u);
 
@@ -397,6 +401,10 @@ TEST_F(PrefStoreTest, AFileThatIsNotAUsableStoreIsRefusedAndLeftAsItWas) {
       {"store cut in half", [&](const fs::path& p) { writeBytes(p, store.substr(0, store.size() / 2)); }},
       {"store with a page overwritten",
        [&](const fs::path& p) { writeBytes(p, store.substr(0, 4096) + garbage(4096) + store.substr(8192)); }},
+      {"rollback-journal store with a page overwritten",
+       [&](const fs::path& p) {
+         writeBytes(p, rollbackStore.substr(0, 8192) + garbage(4096) + rollbackStore.substr(12288));
+       }},
       {"database of something else",
        [](const fs::path& p) { execOn(p, "CREATE TABLE scores(name TEXT, points INTEGER)"); }},
       {"unreadable",

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 
@@ -27,13 +28,23 @@ void trimZeros(Digits& x) {
   if (x.d.empty()) x.point = 0;
 }
 
-// Every digit of a finite v >= 0: no double needs more than 767 of them, and
-// rounding halves away from zero must see the exact value, not a rounded one.
+// Every digit of a finite v > 0 in scientific form: rounding halves away
+// from zero must see the exact value, not one already rounded. v has q binary
+// fraction digits, so its expansion ends q decimal places after the point.
+int exactPrecision(double v) {
+  int exp;
+  double f = std::frexp(v, &exp);
+  auto mantissa = static_cast<uint64_t>(std::ldexp(f, 53));
+  int q = std::max(0, 53 - exp - std::countr_zero(mantissa));
+  int e10 = static_cast<int>(std::floor(std::log10(v)));
+  return std::clamp(e10 + q + 1, 0, 767);  // one spare digit covers log10's error
+}
+
 Digits exactDigits(double v) {
   Digits x;
   if (v == 0) return x;
   char buf[800];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 767);
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, exactPrecision(v));
   std::string_view s(buf, static_cast<size_t>(r.ptr - buf));  // "d.ddd...e+XX"
   size_t e = s.find('e');
   x.d.reserve(e);

@@ -107,7 +107,7 @@ std::string fixedText(const Digits& x, int decimals, const std::string& dec, con
   return out;
 }
 
-// The words .NET prints where a number has no digits.
+// The words shown for a number that has no digits.
 bool nonFinite(double v, std::string& out) {
   if (std::isnan(v)) out = "NaN";
   else if (std::isinf(v)) out = v < 0 ? "-Infinity" : "Infinity";
@@ -118,8 +118,8 @@ bool nonFinite(double v, std::string& out) {
 // Rounded first to the type's significant digits, then to the decimals; a
 // result that rounds to zero carries no minus sign.
 std::string formatRounded(double v, int sig, int decimals, const Locale& loc, bool grouped) {
-  std::string special;
-  if (nonFinite(v, special)) return special;
+  std::string word;
+  if (nonFinite(v, word)) return word;
   decimals = std::clamp(decimals, 0, 99);
   Digits x = exactDigits(std::fabs(v));
   roundAt(x, sig);
@@ -236,8 +236,8 @@ std::string Device::formatFixed(float v, int decimals) const {
 }
 
 std::string Device::formatGeneral(float v) const {
-  std::string special;
-  if (nonFinite(v, special)) return special;
+  std::string word;
+  if (nonFinite(v, word)) return word;
   Digits x = exactDigits(std::fabs(static_cast<double>(v)));
   roundAt(x, kFloatDigits);
   if (x.d.empty()) return "0";

@@ -8,6 +8,9 @@
 
 #include "platform/runtime.h"
 
+// The replaced pair below is matched; GCC cannot see that through inlining.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 static std::atomic<uint64_t> gAllocations{0};
 
 void* operator new(std::size_t n) {

@@ -205,6 +205,33 @@ TEST_F(Routines, StartRunsToTheFirstWaitAtOnce) {
   EXPECT_EQ(w->steps, 0);
 }
 
+class StartsInUpdate : public GameScript {
+ public:
+  std::vector<std::string> order;
+  void update() override {
+    if (!order.empty()) return;
+    order.push_back("update");
+    startRoutine(body(this));
+    order.push_back("after start");
+  }
+  static TimedRoutine body(StartsInUpdate* self) {
+    self->order.push_back("body");
+    co_await NextFrame{};
+    self->order.push_back("resumed");
+  }
+};
+
+TEST(RoutineStart, MidFrameStartRunsToTheFirstWaitAtOnceAndResumesNextFrame) {
+  Runtime rt;
+  auto s = std::make_unique<Scene>(rt, "T");
+  auto& c = s->createNode("N").add<StartsInUpdate>();
+  rt.replaceScene(std::move(s));
+  rt.frame(0.02f);
+  EXPECT_EQ(c.order, (std::vector<std::string>{"update", "body", "after start"}));
+  rt.frame(0.02f);
+  EXPECT_EQ(c.order.back(), "resumed");
+}
+
 TEST_F(Routines, WaitSecondsFollowsTheTimeScale) {
   w->startRoutine(Waiter::tick(w, 1));
   rt.frames(50, 0.02f);

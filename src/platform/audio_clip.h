@@ -1,6 +1,4 @@
-// A sound as a shared data asset: the sound file the front end plays and
-// its length, by which the runtime knows when a playing source falls quiet.
-//   {"type": "AudioClip", "file": "click.wav", "length": 0.25}
+// A sound file a scene names by path, shared by every source that plays it.
 #pragma once
 #include <string>
 
@@ -10,10 +8,13 @@ namespace truck {
 
 class AudioClip : public Describable {
  public:
-  std::string file;     // sound file, relative to the asset's own file
-  float length = 0.f;   // seconds; 0 when unknown (plays until stopped)
+  std::string file;  // absolute path of the sound
+  std::string name;  // the file's name without folder and extension
+  // Seconds, when known (a data asset may give it): by it a source that
+  // does not loop falls quiet; 0 plays until stopped.
+  float length = 0.f;
 
-  void describe(Describer& d) override;
+  void describe(Describer& d) override { d.field("file", file).field("name", name).field("length", length); }
 };
 
 }  // namespace truck

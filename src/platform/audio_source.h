@@ -31,9 +31,14 @@ class AudioSource : public Component {
   void stop();
   // Plays a clip once on top of everything else; the main track goes on.
   void playOneShot(const Asset<AudioClip>& sound, float volumeScale = 1.f);
+  // The front end's word that the main track's sound came to its end (for
+  // clips whose length the runtime does not know).
+  void reachedEnd() {
+    if (!loop) playing_ = false;
+  }
 
   // The main track is playing: started and not stopped, and, unless it
-  // loops, not yet past the clip's known length.
+  // loops, not yet past the clip's known length or reported ended.
   bool isPlaying() const;
   // Seconds into the main track's clip (wrapped when looping).
   float time() const;

@@ -46,6 +46,9 @@ void PromoServer::install() {
   httplib::Server& s = *server_;
   s.set_payload_max_length(64 * 1024);
   s.set_read_timeout(5, 0);
+  // One request per connection: an idle kept-alive connection would hold
+  // stop() up for the keep-alive time-out.
+  s.set_keep_alive_max_count(1);
 
   auto form = [this](const httplib::Request& req, httplib::Response& res) {
     std::string action = req.has_param("Action") ? req.get_param_value("Action") : std::string();

@@ -1,5 +1,4 @@
 #include "platform/animator.h"
-#include "platform/audio_clip.h"
 #include "platform/audio_listener.h"
 #include "platform/audio_source.h"
 #include "platform/camera.h"
@@ -12,7 +11,6 @@ namespace truck {
 void registerServiceTypes(TypeRegistry& r) {
   r.add<Camera>("Camera");
   r.add<Animator>("Animator");
-  r.add<AudioClip>("AudioClip");
   r.add<AudioSource>("AudioSource");
   r.add<AudioListener>("AudioListener");
   r.add<GridLayout>("GridLayout");

@@ -11,7 +11,8 @@ namespace {
 
 Asset<AudioClip> clip(std::string path, float length) {
   auto c = std::make_shared<AudioClip>();
-  c->file = path + ".wav";
+  c->file = "/sounds/" + path + ".wav";
+  c->name = path;
   c->length = length;
   return {std::move(path), std::move(c)};
 }
@@ -56,6 +57,8 @@ TEST_F(AudioFixture, LoopAndUnknownLengthPlayUntilStopped) {
   src->play();
   rt.frames(500, 0.02f);
   EXPECT_TRUE(src->isPlaying());
+  src->reachedEnd();  // the front end heard it end
+  EXPECT_FALSE(src->isPlaying());
 }
 
 TEST_F(AudioFixture, PlaysOnWhileTheGameIsPaused) {

@@ -67,9 +67,11 @@ TEST_F(CameraFixture, FieldOfViewAndScreenSizeScaleTheProjection) {
 
 TEST_F(CameraFixture, ScreenPointLeadsBackToTheWorldPoint) {
   place({1, 2, 3}, {20, 130, 0});
-  for (Vec3 w : {Vec3(4, 1, -2), Vec3(-3, 5, 0), Vec3(0, 2, -10)}) {
+  const Transform& t = cam->node().transform();
+  for (Vec3 ahead : {Vec3(1, -0.5f, 6), Vec3(-2, 1, 3), Vec3(0, 0, 20)}) {
+    Vec3 w = t.position() + t.rotation() * ahead;
     Vec3 s = cam->worldToScreenPoint(w);
-    ASSERT_GT(s.z, 0.f);
+    EXPECT_NEAR(s.z, ahead.z, 1e-3f);
     expectVec(cam->screenToWorldPoint(s), w, 1e-3f);
   }
 }

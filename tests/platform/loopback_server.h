@@ -15,6 +15,8 @@ class LoopbackServer {
 
   ~LoopbackServer() { stop(); }
   bool start() {
+    // One request per connection, so stop() need not wait out keep-alives.
+    server.set_keep_alive_max_count(1);
     port_ = server.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) return false;
     thread_ = std::thread([this] { server.listen_after_bind(); });

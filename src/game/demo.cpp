@@ -29,8 +29,8 @@ class DemoDriver : public GameScript {
     float d = glm::length(to);
     if (d < 1.f) {
       arrived = true;
-      int money = runtime().store().getInt(keys::totalMoney) + 2500;
-      runtime().store().setInt(keys::totalMoney, money);
+      int money = runtime().store().getInt(keys::kTotalMoney) + 2500;
+      runtime().store().setInt(keys::kTotalMoney, money);
       std::printf("Demo: delivered at %.1f s, Total Money: $%d\n", runtime().time(), money);
       return;
     }

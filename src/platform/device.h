@@ -1,6 +1,7 @@
 // The device the game runs on: its number format and language, opening
 // URLs and quitting. Formatting follows the device's culture.
 #pragma once
+#include <concepts>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,7 +17,7 @@ struct Locale {
 
 class Device {
  public:
-  virtual ~Device() = default;
+  virtual ~Device();
 
   const Locale& locale() const { return locale_; }
   void setLocale(Locale l) { locale_ = std::move(l); }
@@ -26,7 +27,12 @@ class Device {
   // "N0": rounded to a whole number (halves away from zero) with group separators.
   std::string formatN0(double v) const;
   // Fixed decimals with the device's decimal separator: formatFixed(8.5, 1) == "8.5".
+  // Halves round away from zero on the number's own text (15 digits for a
+  // double, 7 for a float), so 0.15 gives "0.2" and 8.45f gives "8.5".
   std::string formatFixed(double v, int decimals) const;
+  std::string formatFixed(float v, int decimals) const;
+  template <std::integral I>
+  std::string formatFixed(I v, int decimals) const { return formatFixed(static_cast<double>(v), decimals); }
   // A float's default text: up to 7 significant digits, no trailing zeros,
   // exponent form only where the plain form would need it (1E+07, 1E-05).
   std::string formatGeneral(float v) const;
@@ -46,7 +52,11 @@ class Device {
   std::vector<std::string> opened_;
 
  private:
+  // Collects openers that have exited, without waiting for the others.
+  void reapOpeners();
+
   Locale locale_;
+  std::vector<int> openers_;  // pids of started openers not yet reaped
   bool quitRequested_ = false;
 };
 

@@ -51,6 +51,7 @@ class PrefStore {
   static std::unique_ptr<PrefStore> inMemory();
 
   // A missing key, or one holding another kind, reads as the default.
+  // A read is one hash look-up and allocates nothing (getString copies out).
   int32_t getInt(std::string_view key, int32_t def = 0) const;
   float getFloat(std::string_view key, float def = 0.f) const;
   std::string getString(std::string_view key, std::string_view def = {}) const;
@@ -64,7 +65,8 @@ class PrefStore {
   void deleteAll();
 
   // Commits the pending writes in one transaction (the runtime calls this at
-  // the end of every frame). A failed commit throws StoreError.
+  // the end of every frame). A failed commit throws StoreError, writes none
+  // of them and keeps them pending, so the next commit tries again.
   void commit();
   // commit(), then forces the file to permanent storage.
   void flush();

@@ -17,7 +17,8 @@ TimedRoutine::promise_type::Suspend TimedRoutine::promise_type::await_transform(
 
 TimedRoutine::promise_type::Suspend TimedRoutine::promise_type::await_transform(NextFrame) {
   wait = Wait::Frame;
-  frame = runtime->frameCount();
+  // Between frames the next frame is the one about to run.
+  frame = runtime->frameCount() + (runtime->inFrame() ? 1 : 0);
   keep.reset();
   return {};
 }
@@ -26,7 +27,7 @@ bool TimedRoutine::promise_type::ready() const {
   switch (wait) {
     case Wait::None: return true;
     case Wait::Seconds: return runtime->timeExact() + kTimeSlack >= until;
-    case Wait::Frame: return runtime->frameCount() > frame;
+    case Wait::Frame: return runtime->frameCount() >= frame;
     case Wait::Op: return poll(op);
   }
   return true;

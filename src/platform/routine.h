@@ -42,7 +42,7 @@ class TimedRoutine {
     enum class Wait { None, Seconds, Frame, Op };
     Wait wait = Wait::None;
     double until = 0;       // game time, for Seconds
-    uint64_t frame = 0;     // frame number the wait began in, for Frame
+    uint64_t frame = 0;     // first frame that may resume, for Frame
     bool (*poll)(const void*) = nullptr;
     const void* op = nullptr;
     std::shared_ptr<const void> keep;

@@ -462,7 +462,16 @@ void Runner::runStep(const Json& s) {
       node(s["call"]).setActive(arg->get<bool>());
       return;
     }
-    Component& c = component(s["call"], {}, name);
+    Json target = s["call"];
+    if (target.is_string() && !target.get<std::string>().empty() && target.get<std::string>()[0] != '/') {
+      // A class-wide link (LoadingManager.instance): the component it holds.
+      std::unique_ptr<Describable> holder;
+      std::unique_ptr<FieldAccess> access;
+      Json held = staticField(target.get<std::string>(), holder, access).write();
+      if (!held.is_string()) failWith(target.get<std::string>() + " holds no link, found " + show(held));
+      target = held;
+    }
+    Component& c = component(target, {}, name);
     try {
       invokeOperation(c, name, arg);
     } catch (const FieldError& e) {

@@ -23,12 +23,27 @@ class Counter : public GameScript {
   }
   void add(int n) { clicks += n; }
   void visit() { runtime().device().openUrl("https://example.org/app"); }
+  int touches = 0;
+  Vec2 dragged{0.f};
+  bool keyR = false;
+  float throttle = 0;
   void start() override { runtime().store().setInt("started", 1); }
+  void update() override {
+    Input& in = runtime().input();
+    touches = in.touchCount();
+    if (const DragEvent* d = in.dragOn(node(), DragPhase::Drag)) dragged += d->delta;
+    keyR = keyR || in.getKeyDown("r");
+    throttle = in.axis("Vertical");
+  }
   void describe(Describer& d) override {
     d.staticField("total", total)
         .field("clicks", clicks)
         .field("aim", aim)
         .field("shown", shown)
+        .field("touches", touches)
+        .field("dragged", dragged)
+        .field("keyR", keyR)
+        .field("throttle", throttle)
         .call("click", &Counter::click)
         .call("add", &Counter::add)
         .call("visit", &Counter::visit);
@@ -95,15 +110,26 @@ TEST(ScenarioRunner, EveryStepAndExpectationThatHoldsPasses) {
     {"timeScale": 0},
     {"seconds": 0.1, "dt": 0.05},
     {"expect": {"timeScale": 0}},
+    {"timeScale": 1},
     {"key": "r"},
     {"axis": "Vertical", "value": 1},
+    {"touch": "begin", "finger": 1, "position": [10, 20]},
+    {"drag": "/C", "delta": [3, 4]},
+    {"set": "/C#Counter", "field": "enabled", "value": true},
     {"frames": 1},
+    {"expect": {"field": "/C", "name": "keyR", "equals": true}},
+    {"expect": {"field": "/C", "name": "throttle", "equals": 1}},
+    {"expect": {"field": "/C", "name": "touches", "equals": 1}},
+    {"expect": {"field": "/C", "name": "dragged", "equals": [3, 4]}},
+    {"touch": "end", "finger": 1},
+    {"frames": 2},
+    {"expect": {"field": "/C", "name": "touches", "equals": 0}},
     {"expect": {"scene": "Yard"}},
     {"expect": {"buildIndex": -1}}
   ])"),
                                  "inline.scenario.json", options());
   EXPECT_TRUE(r.passed) << (r.messages.empty() ? "" : r.messages[0]);
-  EXPECT_EQ(r.stepsRun, 41);
+  EXPECT_EQ(r.stepsRun, 52);
 }
 
 // Each failure names the step by number and content, what was expected and

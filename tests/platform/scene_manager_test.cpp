@@ -17,6 +17,7 @@ class Tracer : public GameScript {
   static Link<Tracer> keeper;
   std::string id;
   bool keep = false;
+  Link<SceneNode> other;
   int loadInUpdate = -1;  // asks for a synchronous load in its first update
 
   void note(const std::string& what) {
@@ -53,7 +54,7 @@ class Tracer : public GameScript {
     }
   }
   void describe(Describer& d) override {
-    d.field("id", id).field("keep", keep).field("loadInUpdate", loadInUpdate);
+    d.field("id", id).field("keep", keep).field("loadInUpdate", loadInUpdate).field("other", other);
   }
 };
 std::vector<std::string>* Tracer::events = nullptr;
@@ -128,6 +129,19 @@ TEST_F(SceneManagerTest, SurvivorCrossesTwoLoadsAndItsDuplicateDestroysItself) {
   rt.frame(0.02f);
   EXPECT_EQ(rt.scene().findNode("/Keeper"), keeperNode);
   EXPECT_EQ(count("keepA destroy"), 1);
+}
+
+TEST_F(SceneManagerTest, NewSceneLinksMayNameNodesThatSurviveIntoIt) {
+  files.write("d.json", R"({"name": "D", "nodes": [
+      {"name": "User", "components": [{"type": "Tracer", "id": "user", "other": "/Keeper/Bar"}]}]})");
+  rt.scenes().loadNow(0);
+  SceneNode* bar = rt.scene().findNode("/Keeper/Bar");
+  rt.scenes().loadFileNow(files.path("d.json"));
+  EXPECT_EQ(rt.scene().findNode("/User")->get<Tracer>()->other.get(), bar);
+  // Without the survivor the same file has a link to nothing.
+  Runtime fresh;
+  fresh.types().add<Tracer>("Tracer");
+  EXPECT_THROW(fresh.scenes().loadFileNow(files.path("d.json")), SceneLoadError);
 }
 
 TEST_F(SceneManagerTest, SynchronousLoadDuringAFrameWaitsForItsEnd) {

@@ -33,6 +33,7 @@ class Probe : public GameScript {
   Event onFire;
   Asset<SceneNodeArray> roster;
   Asset<Material> material;
+  Asset<Material> look;
   Asset<Picture> picture;
   // What the operations received, in order.
   std::vector<std::string> heard;
@@ -55,6 +56,7 @@ class Probe : public GameScript {
         .field("onFire", onFire)
         .field("roster", roster)
         .field("material", material)
+        .field("look", look)
         .field("picture", picture)
         .call("fire", &Probe::fire)
         .call("named", &Probe::named)
@@ -92,7 +94,8 @@ TEST_F(SceneLoaderTest, ReadsEveryKindOfFieldAndForwardLinks) {
       "size": [4, 5], "offset": [1, 2, 3], "tint": [0.1, 0.2, 0.3], "numbers": [7, 8],
       "target": "/Later/Leaf", "text": "/Later/Leaf#TextLabel", "stops": ["/Later", "/Later/Leaf", null],
       "onFire": [{"target": "/P#Probe", "call": "named", "arg": "x"}],
-      "roster": "roster.json", "material": "looks/red.json", "picture": "icons/lock.png"}]},
+      "roster": "roster.json", "material": "looks/red.json", "picture": "icons/lock.png",
+      "look": {"color": [0, 1, 0]}}]},
     {"name": "Later", "children": [{"name": "Leaf", "components": [{"type": "TextLabel", "text": "t"}]}]})"));
   auto s = load("s.json");
   auto* p = s->findNode("/P")->get<Probe>();
@@ -117,6 +120,8 @@ TEST_F(SceneLoaderTest, ReadsEveryKindOfFieldAndForwardLinks) {
   EXPECT_TRUE((*p->roster.data)[0]->isTemplate());
   EXPECT_EQ(p->material->color, Color(1, 0, 0, 1));
   EXPECT_EQ(p->material->emission, Color(0.5f, 0, 0, 1));
+  EXPECT_EQ(p->look->color, Color(0, 1, 0, 1));
+  EXPECT_EQ(writeField(*p, "look")->dump(), R"({"color":[0.0,1.0,0.0,1.0],"emission":[0.0,0.0,0.0,1.0]})");
   EXPECT_EQ(std::filesystem::path(p->picture->file), files.path("icons/lock.png"));
   p->onFire.invoke();
   EXPECT_EQ(p->heard, (std::vector<std::string>{"named x"}));

@@ -1,11 +1,15 @@
 #include "platform/runtime.h"
 #include "world/arrow_2d_rotation.h"
 #include "world/arrow_direction.h"
+#include "world/audios.h"
 #include "world/map_manager.h"
 #include "world/menu_camera.h"
+#include "world/menu_camera_x.h"
 #include "world/minimap_cam.h"
 #include "world/minimap_marker.h"
+#include "world/music_manager.h"
 #include "world/rotate.h"
+#include "world/rotate_90_degrees.h"
 #include "world/rotator.h"
 #include "world/waypoint.h"
 
@@ -21,7 +25,11 @@ void registerWorldTypes(TypeRegistry& r) {
   r.add<MapManager>("MapManager");
   r.add<Rotate>("Rotate");
   r.add<Rotator>("Rotator");
+  r.add<MenuCameraX>("MenuCameraX");
   r.add<MenuCamera>("MenuCamera");
+  r.add<Rotate90Degrees>("Rotate90Degrees");
+  r.add<musicManager>("musicManager");
+  r.add<Audios>("Audios");
 }
 
 }  // namespace truck

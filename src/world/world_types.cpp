@@ -8,6 +8,8 @@
 #include "world/minimap_cam.h"
 #include "world/minimap_marker.h"
 #include "world/music_manager.h"
+#include "world/parasistemi.h"
+#include "world/reset.h"
 #include "world/rotate.h"
 #include "world/rotate_90_degrees.h"
 #include "world/rotator.h"
@@ -28,6 +30,8 @@ void registerWorldTypes(TypeRegistry& r) {
   r.add<MenuCameraX>("MenuCameraX");
   r.add<MenuCamera>("MenuCamera");
   r.add<Rotate90Degrees>("Rotate90Degrees");
+  r.add<parasistemi>("parasistemi");
+  r.add<Reset>("Reset");
   r.add<musicManager>("musicManager");
   r.add<Audios>("Audios");
 }

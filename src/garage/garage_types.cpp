@@ -1,5 +1,6 @@
 #include "garage/level_loader.h"
 #include "garage/levelloaderiki.h"
+#include "garage/settings_loader.h"
 #include "platform/runtime.h"
 
 namespace truck {
@@ -8,6 +9,7 @@ namespace truck {
 void registerGarageTypes(TypeRegistry& r) {
   r.add<LevelLoader>("LevelLoader");
   r.add<Levelloaderiki>("Levelloaderiki");
+  r.add<SettingsLoader>("SettingsLoader");
 }
 
 }  // namespace truck

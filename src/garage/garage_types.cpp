@@ -1,3 +1,4 @@
+#include "garage/color_picker.h"
 #include "garage/game_manager.h"
 #include "garage/level_loader.h"
 #include "garage/levelloaderiki.h"
@@ -14,6 +15,7 @@ void registerGarageTypes(TypeRegistry& r) {
   r.add<LevelLoader>("LevelLoader");
   r.add<Levelloaderiki>("Levelloaderiki");
   r.add<SettingsLoader>("SettingsLoader");
+  r.add<ColorPicker>("ColorPicker");
 }
 
 }  // namespace truck

@@ -462,7 +462,16 @@ void Runner::runStep(const Json& s) {
       node(s["call"]).setActive(arg->get<bool>());
       return;
     }
-    Component& c = component(s["call"], {}, name);
+    Json target = s["call"];
+    if (target.is_string() && !target.get<std::string>().empty() && target.get<std::string>()[0] != '/') {
+      // A class-wide link (LoadingManager.instance): the component it holds.
+      std::unique_ptr<Describable> holder;
+      std::unique_ptr<FieldAccess> access;
+      Json held = staticField(target.get<std::string>(), holder, access).write();
+      if (!held.is_string()) failWith(target.get<std::string>() + " holds no link, found " + show(held));
+      target = held;
+    }
+    Component& c = component(target, {}, name);
     try {
       invokeOperation(c, name, arg);
     } catch (const FieldError& e) {
@@ -508,6 +517,41 @@ void Runner::runStep(const Json& s) {
     const Json& v = need(s, "value");
     if (!s["axis"].is_string() || !v.is_number()) failWith("takes {\"axis\": NAME, \"value\": X}");
     rt_->input().setAxis(s["axis"].get<std::string>(), v.get<float>());
+  } else if (s.contains("touch")) {
+    // {"touch": "begin" | "move" | "end" | "cancel", "finger": N, "position": [x, y]}
+    allowKeys(s, {"touch", "finger", "position"});
+    const Json& phase = s["touch"];
+    int finger = 0;
+    if (auto f = s.find("finger"); f != s.end()) {
+      if (!f->is_number_integer()) failWith("\"finger\" takes a whole number");
+      finger = f->get<int>();
+    }
+    Vec2 at{0.f};
+    if (auto p = s.find("position"); p != s.end()) {
+      try {
+        FieldCodec<Vec2>::read(at, *p, nullptr);
+      } catch (const FieldError& e) {
+        failWith(std::string("\"position\": ") + e.what());
+      }
+    }
+    std::string ph = phase.is_string() ? phase.get<std::string>() : "";
+    if ((ph == "begin" || ph == "move") && !s.contains("position")) failWith("needs \"position\"");
+    if (ph == "begin") rt_->input().beginTouch(finger, at);
+    else if (ph == "move") rt_->input().moveTouch(finger, at);
+    else if (ph == "end") rt_->input().endTouch(finger);
+    else if (ph == "cancel") rt_->input().endTouch(finger, true);
+    else failWith("\"touch\" takes \"begin\", \"move\", \"end\" or \"cancel\"");
+  } else if (s.contains("drag")) {
+    allowKeys(s, {"drag", "delta", "from"});
+    SceneNode& n = node(s["drag"]);
+    Vec2 delta{0.f}, from{0.f};
+    try {
+      FieldCodec<Vec2>::read(delta, need(s, "delta"), nullptr);
+      if (s.contains("from")) FieldCodec<Vec2>::read(from, s["from"], nullptr);
+    } catch (const FieldError& e) {
+      failWith(e.what());
+    }
+    rt_->input().drag(n, delta, from);
   } else if (s.contains("store")) {
     allowKeys(s, {"store"});
     writeStore(s["store"], "store");
@@ -528,7 +572,7 @@ void Runner::runStep(const Json& s) {
     if (!s["expect"].is_object()) failWith("\"expect\" takes an expectation object");
     expectStep(s["expect"]);
   } else {
-    for (const char* k : {"touch", "drag", "adverts", "promoPopup"})
+    for (const char* k : {"adverts", "promoPopup"})
       if (s.contains(k)) return serviceStep(k, s);
     failWith("unknown step");
   }
@@ -799,8 +843,8 @@ void Runner::expectStep(const Json& e) {
 }
 
 // ---- keys of subsystems still to come ----
-// The simulated advert and promotion services, HTTP and touch and drag input
-// are built elsewhere; until they are wired here their keys fail loudly
+// The simulated advert and promotion services and the HTTP client are built
+// with the services; until they are wired here their keys fail loudly
 // instead of passing unchecked. `opened` needs only the device.
 
 void Runner::serviceHeader(const std::string& key, const Json&) {
@@ -808,7 +852,6 @@ void Runner::serviceHeader(const std::string& key, const Json&) {
 }
 
 void Runner::serviceStep(const std::string& key, const Json&) {
-  if (key == "touch" || key == "drag") failWith("not supported yet: step \"" + key + "\" (touch and drag input)");
   failWith("not supported yet: step \"" + key + "\" (the simulated advert and promotion services)");
 }
 

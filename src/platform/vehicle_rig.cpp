@@ -91,7 +91,9 @@ void VehicleRig::control(float dt) {
 
   float first = gearRatios.empty() ? 1.f : gearRatios.front();
   float ratio = first;
-  if (drive < 0) {
+  // Reverse stays in while backing, at the speed limit or rolling back.
+  bool backing = (v < 0 && brake == 0) || (v == 0 && speed_ < -kStandstillKmh);
+  if (backing) {
     gear_ = -1;
   } else if (gearRatios.empty()) {
     gear_ = 1;

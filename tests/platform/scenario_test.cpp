@@ -113,7 +113,7 @@ TEST(ScenarioRunner, EveryStepAndExpectationThatHoldsPasses) {
     {"timeScale": 1},
     {"key": "r"},
     {"axis": "Vertical", "value": 1},
-    {"touch": "begin", "finger": 1, "position": [10, 20]},
+    {"touch": {"finger": 1, "phase": "began", "position": [10, 20]}},
     {"drag": "/C", "delta": [3, 4]},
     {"set": "/C#Counter", "field": "enabled", "value": true},
     {"frames": 1},
@@ -121,7 +121,7 @@ TEST(ScenarioRunner, EveryStepAndExpectationThatHoldsPasses) {
     {"expect": {"field": "/C", "name": "throttle", "equals": 1}},
     {"expect": {"field": "/C", "name": "touches", "equals": 1}},
     {"expect": {"field": "/C", "name": "dragged", "equals": [3, 4]}},
-    {"touch": "end", "finger": 1},
+    {"touch": {"finger": 1, "phase": "ended"}},
     {"frames": 2},
     {"expect": {"field": "/C", "name": "touches", "equals": 0}},
     {"expect": {"scene": "Yard"}},
@@ -193,8 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"UnknownStep", R"([{"wait": 1}])", {"step 1 {\"wait\":1}", "unknown step"}},
         FailCase{"UnknownExpectation", R"([{"expect": {"colour": "/C"}}])", {"unknown expectation"}},
         FailCase{"LoadOutsideTheBuild", R"([{"load": 3}])", {"a scene load failed", "build index 3"}},
-        FailCase{"ServiceKeys", R"([{"promoPopup": "openApp"}])", {"not supported yet", "promoPopup"}},
-        FailCase{"Requests", R"([{"expect": {"requests": 0}}])", {"not supported yet", "requests"}}),
+        FailCase{"ServiceKeys", R"([{"promoPopup": "openApp"}])", {"promoPopup", "no promotion popup is open"}},
+        FailCase{"Requests", R"([{"expect": {"requests": 5}}])", {"requests", "HTTP requests", "5"}}),
     [](const ::testing::TestParamInfo<FailCase>& i) { return std::string(i.param.name); });
 
 TEST(ScenarioRunner, BrokenFilesAndHeadersAreFailuresNamingThem) {

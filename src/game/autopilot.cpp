@@ -50,7 +50,8 @@ Button* buttonFor(Scene& s, std::string_view op) {
 std::string panelText(SceneNode& panel) {
   std::string out;
   for (TextLabel* t : panel.getAllInChildren<TextLabel>()) {
-    if (t->text.empty() || !t->isActiveAndEnabled()) continue;
+    // Button captions are not news to the player.
+    if (t->text.empty() || !t->isActiveAndEnabled() || t->node().getInParent<Button>()) continue;
     if (!out.empty()) out += " | ";
     out += t->text;
   }
@@ -282,6 +283,8 @@ AutopilotResult runAutopilot(const AutopilotOptions& o) {
   result.gameSeconds = rt->time();
   result.frames = rt->frameCount();
   result.stateHash = stateHash(*rt);
+  result.totalMoney = rt->store().getInt(keys::kTotalMoney);
+  result.completedJobs = rt->store().getInt(keys::kComplatedLevel);
   pilot.say("Summary: %d of %d jobs delivered in %.0f game seconds (%.2f s of wall time), Total Money: $%d, "
             "completed jobs %d, fuel %.1f",
             result.jobsDone, o.jobs, result.gameSeconds, wall, rt->store().getInt(keys::kTotalMoney),

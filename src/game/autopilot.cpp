@@ -285,10 +285,10 @@ AutopilotResult runAutopilot(const AutopilotOptions& o) {
   result.stateHash = stateHash(*rt);
   result.totalMoney = rt->store().getInt(keys::kTotalMoney);
   result.completedJobs = rt->store().getInt(keys::kComplatedLevel);
-  pilot.say("Summary: %d of %d jobs delivered in %.0f game seconds (%.2f s of wall time), Total Money: $%d, "
-            "completed jobs %d, fuel %.1f",
-            result.jobsDone, o.jobs, result.gameSeconds, wall, rt->store().getInt(keys::kTotalMoney),
+  pilot.say("Summary: %d of %d jobs delivered in %.0f game seconds, Total Money: $%d, completed jobs %d, fuel %.1f",
+            result.jobsDone, o.jobs, result.gameSeconds, rt->store().getInt(keys::kTotalMoney),
             rt->store().getInt(keys::kComplatedLevel), rt->store().getFloat(keys::kFuel));
+  std::fprintf(o.out, "wall time: %.2f s, %.0f game seconds per second\n", wall, wall > 0 ? result.gameSeconds / wall : 0.0);
   std::fprintf(o.out, "state hash: %016llx\n", static_cast<unsigned long long>(result.stateHash));
   if (result.jobsDone < o.jobs) result.exitCode = 2;
   return result;

@@ -29,6 +29,9 @@ PilotRun autopilot(int jobs, uint64_t seed) {
   char buf[4096];
   while (size_t n = std::fread(buf, 1, sizeof buf, f)) r.output.append(buf, n);
   std::fclose(f);
+  // Wall time is the one line that differs between equal runs.
+  size_t at = r.output.find("wall time: ");
+  if (at != std::string::npos) r.output.erase(at, r.output.find('\n', at) + 1 - at);
   return r;
 }
 

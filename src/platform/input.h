@@ -3,6 +3,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <functional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>

@@ -32,7 +32,8 @@ void Runtime::replaceScene(std::unique_ptr<Scene> next) {
   auto survivors = scene_->teardown();
   std::unique_ptr<Scene> old = std::move(scene_);
   scene_ = std::move(next);
-  for (auto& s : survivors) scene_->adopt(std::move(s));
+  // Survivors stay survivors: they outlive every later load too.
+  for (auto& s : survivors) scene_->keepAcrossLoads(scene_->adopt(std::move(s)));
   old.reset();
   scene_->begin();
 }

@@ -4,6 +4,27 @@
 #include <filesystem>
 
 #include "game/demo.h"
+#include "game/registry.h"
+#include "platform/scenario.h"
+
+namespace {
+
+// Runs one scenario file with every game type; 0 only when all held.
+int runScenarioCommand(const std::string& file, bool echoLog) {
+  truck::ScenarioOptions o;
+  o.makeRuntime = [](truck::Runtime::Options ro) { return truck::makeGameRuntime(std::move(ro)); };
+  o.echoLog = echoLog;
+  truck::ScenarioResult r = truck::runScenarioFile(file, o);
+  if (r.passed) {
+    std::printf("scenario passed: %s (%d steps)\n", file.c_str(), r.stepsRun);
+    return 0;
+  }
+  std::fprintf(stderr, "scenario failed: %s\n", file.c_str());
+  for (auto& m : r.messages) std::fprintf(stderr, "  %s\n", m.c_str());
+  return 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"truckgame: a truck-driving game"};
@@ -14,7 +35,13 @@ int main(int argc, char** argv) {
   app.add_option("--seed", seed, "Seed of the random generator");
 
   auto* demo = app.add_subcommand("demo", "Run the built-in headless demo and print what it shows");
+  auto* scenario = app.add_subcommand("scenario", "Run a scenario file; exit status 0 when every expectation held");
+  std::string scenarioFile;
+  bool echoLog = false;
+  scenario->add_option("FILE", scenarioFile, "The scenario file (*.scenario.json)")->required();
+  scenario->add_flag("--log", echoLog, "Print the runtime log as it is written");
   CLI11_PARSE(app, argc, argv);
   (void)demo;
+  if (*scenario) return runScenarioCommand(scenarioFile, echoLog);
   return truck::runDemo(dataDir, seed);
 }

@@ -6,11 +6,13 @@ namespace truck {
 void registerUiTypes(TypeRegistry& r);
 void registerPhysicsTypes(TypeRegistry& r);
 void registerServiceTypes(TypeRegistry& r);
+void registerSceneTypes(TypeRegistry& r);
 
 void registerPlatformTypes(TypeRegistry& r) {
   registerUiTypes(r);
   registerPhysicsTypes(r);
   registerServiceTypes(r);
+  registerSceneTypes(r);
 }
 
 }  // namespace truck

@@ -137,6 +137,16 @@ std::string SceneNode::path() const {
   return p + "/" + name_;
 }
 
+SceneNode& SceneNode::addChild(std::unique_ptr<SceneNode> child) {
+  if (!child) throw std::logic_error("node " + name_ + ": no child to add");
+  if (child->scene_ || child->parent_) throw std::logic_error("node " + child->name_ + " already has a place in a tree");
+  if (scene_) return scene_->adopt(std::move(child), this);
+  SceneNode& ref = *child;
+  ref.parent_ = this;
+  children_.push_back(std::move(child));
+  return ref;
+}
+
 void SceneNode::setSceneRecursive(Scene* s) {
   scene_ = s;
   for (auto& c : children_) c->setSceneRecursive(s);

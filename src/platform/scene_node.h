@@ -97,6 +97,10 @@ class SceneNode : public Object {
   bool isChildOf(const SceneNode& other) const;
   // "/Root/Child/Leaf" from the scene's top.
   std::string path() const;
+  // Takes a built subtree (not in any scene) as the last child: in a scene
+  // it joins the scene as Scene::adopt does; under a template it becomes
+  // part of the template. Loaders build templates with this.
+  SceneNode& addChild(std::unique_ptr<SceneNode> child);
 
   Transform& transform() { return transform_; }
   const Transform& transform() const { return transform_; }

@@ -1,0 +1,22 @@
+// A text the player types; finishing an edit runs onEndEdit with the text.
+#pragma once
+#include <string>
+
+#include "platform/component.h"
+#include "platform/event.h"
+
+namespace truck {
+
+class InputField : public Component {
+ public:
+  std::string text;
+  Event onEndEdit;  // passes the text on
+  bool interactable = true;
+
+  // The player typed t and finished editing.
+  void endEdit(std::string t);
+
+  void describe(Describer& d) override;
+};
+
+}  // namespace truck

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "game/component_listing.h"
 #include "game/demo.h"
 #include "game/registry.h"
 #include "platform/scenario.h"
@@ -40,8 +41,13 @@ int main(int argc, char** argv) {
   bool echoLog = false;
   scenario->add_option("FILE", scenarioFile, "The scenario file (*.scenario.json)")->required();
   scenario->add_flag("--log", echoLog, "Print the runtime log as it is written");
+  auto* components = app.add_subcommand("components", "List every component type with its fields and operations");
   CLI11_PARSE(app, argc, argv);
   (void)demo;
+  if (*components) {
+    std::fputs(truck::listComponentTypes(truck::makeGameRuntime()->types()).c_str(), stdout);
+    return 0;
+  }
   if (*scenario) return runScenarioCommand(scenarioFile, echoLog);
   return truck::runDemo(dataDir, seed);
 }

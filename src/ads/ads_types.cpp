@@ -1,8 +1,13 @@
+#include "ads/banner.h"
+#include "ads/reklam_interstitial.h"
 #include "platform/runtime.h"
 
 namespace truck {
 
 // The advert components.
-void registerAdsTypes(TypeRegistry& r) { (void)r; }
+void registerAdsTypes(TypeRegistry& r) {
+  r.add<ReklamInterstitial>("ReklamInterstitial");
+  r.add<banner>("banner");
+}
 
 }  // namespace truck

@@ -4,6 +4,7 @@
 #include "platform/camera.h"
 #include "platform/grid_layout.h"
 #include "platform/runtime.h"
+#include "platform/scroll_content.h"
 
 namespace truck {
 
@@ -14,6 +15,7 @@ void registerServiceTypes(TypeRegistry& r) {
   r.add<AudioSource>("AudioSource");
   r.add<AudioListener>("AudioListener");
   r.add<GridLayout>("GridLayout");
+  r.add<ScrollContent>("ScrollContent");
 }
 
 }  // namespace truck

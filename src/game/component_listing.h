@@ -1,0 +1,12 @@
+// The `truckgame components` listing: every registered type with its fields
+// and operations, one type per line, for scene authors.
+#pragma once
+#include <string>
+
+#include "platform/describe.h"
+
+namespace truck {
+
+std::string listComponentTypes(const TypeRegistry& types);
+
+}  // namespace truck

@@ -1,3 +1,5 @@
+#include "driving/game_manager_creer.h"
+#include "driving/game_manager_free_drive.h"
 #include "driving/location_manager.h"
 #include "driving/location_manager_creer.h"
 #include "platform/runtime.h"
@@ -6,6 +8,8 @@ namespace truck {
 
 // The driving components.
 void registerDrivingTypes(TypeRegistry& r) {
+  r.add<GameManagerCreer>("GameManagerCreer");
+  r.add<GameManagerFreeDrive>("GameManagerFreeDrive");
   r.add<LocationManager>("LocationManager");
   r.add<LocationManagerCreer>("LocationManagerCreer");
 }

@@ -1,3 +1,5 @@
+#include "driving/fuel.h"
+#include "driving/fuel_station.h"
 #include "driving/game_manager_creer.h"
 #include "driving/game_manager_free_drive.h"
 #include "driving/location_manager.h"
@@ -12,6 +14,8 @@ void registerDrivingTypes(TypeRegistry& r) {
   r.add<GameManagerFreeDrive>("GameManagerFreeDrive");
   r.add<LocationManager>("LocationManager");
   r.add<LocationManagerCreer>("LocationManagerCreer");
+  r.add<fuel>("fuel");
+  r.add<FuelStation>("FuelStation");
 }
 
 }  // namespace truck

@@ -1,3 +1,4 @@
+#include "driving/easter_egg.h"
 #include "driving/fuel.h"
 #include "driving/fuel_station.h"
 #include "driving/game_manager_creer.h"
@@ -16,6 +17,7 @@ void registerDrivingTypes(TypeRegistry& r) {
   r.add<LocationManagerCreer>("LocationManagerCreer");
   r.add<fuel>("fuel");
   r.add<FuelStation>("FuelStation");
+  r.add<easterEgg>("easterEgg");
 }
 
 }  // namespace truck

@@ -1,3 +1,6 @@
+#include "driving/easter_egg.h"
+#include "driving/fuel.h"
+#include "driving/fuel_station.h"
 #include "driving/game_manager_creer.h"
 #include "driving/game_manager_free_drive.h"
 #include "driving/location_manager.h"
@@ -12,6 +15,9 @@ void registerDrivingTypes(TypeRegistry& r) {
   r.add<GameManagerFreeDrive>("GameManagerFreeDrive");
   r.add<LocationManager>("LocationManager");
   r.add<LocationManagerCreer>("LocationManagerCreer");
+  r.add<fuel>("fuel");
+  r.add<FuelStation>("FuelStation");
+  r.add<easterEgg>("easterEgg");
 }
 
 }  // namespace truck

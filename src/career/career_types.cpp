@@ -1,4 +1,6 @@
+#include "career/leave_trailer_creer1.h"
 #include "career/task_manager.h"
+#include "career/trailer_manager.h"
 #include "career/trailer_manager_creer.h"
 #include "career/waypoint_manager.h"
 #include "platform/runtime.h"
@@ -9,7 +11,9 @@ namespace truck {
 void registerCareerTypes(TypeRegistry& r) {
   r.add<waypointManager>("waypointManager");
   r.add<taskManager>("taskManager");
+  r.add<trailerManager>("trailerManager");
   r.add<trailerManagerCreer>("trailerManagerCreer");
+  r.add<leaveTrailerCreer1>("leaveTrailerCreer1");
 }
 
 }  // namespace truck

@@ -50,7 +50,8 @@ Button* buttonFor(Scene& s, std::string_view op) {
 std::string panelText(SceneNode& panel) {
   std::string out;
   for (TextLabel* t : panel.getAllInChildren<TextLabel>()) {
-    if (t->text.empty() || !t->isActiveAndEnabled()) continue;
+    // Button captions are not news to the player.
+    if (t->text.empty() || !t->isActiveAndEnabled() || t->node().getInParent<Button>()) continue;
     if (!out.empty()) out += " | ";
     out += t->text;
   }
@@ -282,10 +283,12 @@ AutopilotResult runAutopilot(const AutopilotOptions& o) {
   result.gameSeconds = rt->time();
   result.frames = rt->frameCount();
   result.stateHash = stateHash(*rt);
-  pilot.say("Summary: %d of %d jobs delivered in %.0f game seconds (%.2f s of wall time), Total Money: $%d, "
-            "completed jobs %d, fuel %.1f",
-            result.jobsDone, o.jobs, result.gameSeconds, wall, rt->store().getInt(keys::kTotalMoney),
+  result.totalMoney = rt->store().getInt(keys::kTotalMoney);
+  result.completedJobs = rt->store().getInt(keys::kComplatedLevel);
+  pilot.say("Summary: %d of %d jobs delivered in %.0f game seconds, Total Money: $%d, completed jobs %d, fuel %.1f",
+            result.jobsDone, o.jobs, result.gameSeconds, rt->store().getInt(keys::kTotalMoney),
             rt->store().getInt(keys::kComplatedLevel), rt->store().getFloat(keys::kFuel));
+  std::fprintf(o.out, "wall time: %.2f s, %.0f game seconds per second\n", wall, wall > 0 ? result.gameSeconds / wall : 0.0);
   std::fprintf(o.out, "state hash: %016llx\n", static_cast<unsigned long long>(result.stateHash));
   if (result.jobsDone < o.jobs) result.exitCode = 2;
   return result;

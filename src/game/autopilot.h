@@ -28,6 +28,8 @@ struct AutopilotResult {
   double gameSeconds = 0;
   uint64_t frames = 0;
   uint64_t stateHash = 0;  // of the store's values and every node's transform
+  int totalMoney = 0;      // as stored at the end
+  int completedJobs = 0;   // "complatedLevel" at the end
 };
 
 AutopilotResult runAutopilot(const AutopilotOptions& o);

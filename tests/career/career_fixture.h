@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "game/registry.h"
-#include "platform/rigid_body.h"
 #include "platform/box_collider.h"
+#include "platform/rigid_body.h"
 #include "platform/runtime.h"
 #include "platform/scene_loader.h"
 

@@ -37,6 +37,21 @@ size_t decodeUtf8(std::string_view s, size_t i, char32_t& cp) {
   return 0;
 }
 
+// The bytes at s[i] that begin a sequence but break off: read as one U+FFFD,
+// as decoders do for a maximal broken subpart.
+size_t brokenLength(std::string_view s, size_t i) {
+  auto c = static_cast<unsigned char>(s[i]);
+  size_t need = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
+  unsigned char lo = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+  unsigned char hi = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+  size_t k = 1;
+  for (; k <= need && i + k < s.size(); ++k) {
+    auto b = static_cast<unsigned char>(s[i + k]);
+    if (k == 1 ? (b < lo || b > hi) : (b & 0xC0) != 0x80) break;
+  }
+  return k;
+}
+
 std::u16string toUtf16(std::string_view s) {
   std::u16string out;
   out.reserve(s.size());
@@ -45,7 +60,7 @@ std::u16string toUtf16(std::string_view s) {
     size_t n = decodeUtf8(s, i, cp);
     if (n == 0) {
       out += kReplacement;
-      ++i;
+      i += brokenLength(s, i);
       continue;
     }
     if (cp >= 0x10000) {

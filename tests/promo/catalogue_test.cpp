@@ -54,15 +54,15 @@ TEST(Catalogue, PreambleCountsUtf16Units) {
 }
 
 TEST(Catalogue, TextThatIsNotUtf8ReadsAsReplacementCharacters) {
-  // A stray continuation byte, a truncated sequence, an overlong form and an
-  // encoded surrogate: each broken byte is one unit, U+FFFD.
+  // A stray continuation byte, sequences cut short, an overlong form and an
+  // encoded surrogate: each broken piece is one unit, U+FFFD.
   std::string text = "\x80\xC3" "abc" "com.\xC0\xAF<->\xED\xA0\x80X<->/a\xF0\x9F.png";
   Catalogue cat = parseCatalogue(text);
   ASSERT_EQ(cat.entries.size(), 1u);
   const std::string bad = "\xEF\xBF\xBD";
   EXPECT_EQ(cat.entries[0].package, "com." + bad + bad);
   EXPECT_EQ(cat.entries[0].name, bad + bad + bad + "X");
-  EXPECT_EQ(cat.entries[0].iconUrl, "/a" + bad + bad + ".png");
+  EXPECT_EQ(cat.entries[0].iconUrl, "/a" + bad + ".png");
   // Zero bytes and nothing but garbage neither crash nor make entries up.
   EXPECT_EQ(parseCatalogue(std::string("\0\0\0\0\0a<->b<->c", 14)).entries.size(), 1u);
   EXPECT_EQ(parseCatalogue(std::string(64, '\xFF')).entries.size(), 0u);

@@ -3,6 +3,7 @@
 #include "garage/level_loader.h"
 #include "garage/levelloaderiki.h"
 #include "garage/modif_manager.h"
+#include "garage/modifiye.h"
 #include "garage/settings_loader.h"
 #include "platform/runtime.h"
 
@@ -14,6 +15,7 @@ void registerGarageTypes(TypeRegistry& r) {
   r.add<GameManager>("GameManager");
   r.add<LevelLoader>("LevelLoader");
   r.add<Levelloaderiki>("Levelloaderiki");
+  r.add<modifiye>("modifiye");
   r.add<SettingsLoader>("SettingsLoader");
   r.add<ColorPicker>("ColorPicker");
 }

@@ -64,14 +64,14 @@ bool modifManager::owned(const Category& cat, int c) const {
   return runtime().store().getInt(cat.lockKey(c)) != 0;
 }
 
-void modifManager::preview(const Category& cat, NodeList& parts, int c) {
-  if (&cat == &kRim) {
+void modifManager::preview(const Category& cat, const NodeList* parts, int c) {
+  if (!parts) {
     showRimSet(c);
   } else {
     // A part the truck does not carry can be neither shown nor sold.
-    if (!holdsIndex(parts, c)) return;
-    setAllActive(parts, false);
-    setActive(parts[static_cast<size_t>(c)], true);
+    if (!holdsIndex(*parts, c)) return;
+    setAllActive(*parts, false);
+    setActive((*parts)[static_cast<size_t>(c)], true);
   }
   runtime().store().setInt(cat.previewKey, c);
   const Link<SceneNode> none;
@@ -87,11 +87,12 @@ void modifManager::preview(const Category& cat, NodeList& parts, int c) {
   }
 }
 
-void modifManager::callModifExh(int c) { preview(kExhaust, exhaust, c); }
-void modifManager::callModifGua(int c) { preview(kGuard, guard, c); }
-void modifManager::callModifHor(int c) { preview(kHorn, horn, c); }
-void modifManager::callModifRoo(int c) { preview(kRoof, roof, c); }
-void modifManager::callModifRim(int c) { preview(kRim, rim0, c); }
+void modifManager::callModifExh(int c) { preview(kExhaust, &exhaust, c); }
+void modifManager::callModifGua(int c) { preview(kGuard, &guard, c); }
+void modifManager::callModifHor(int c) { preview(kHorn, &horn, c); }
+void modifManager::callModifRoo(int c) { preview(kRoof, &roof, c); }
+// Any rim index shows a set: 1-5 their own, others set 0.
+void modifManager::callModifRim(int c) { preview(kRim, nullptr, c); }
 
 void modifManager::fit(const Category& cat) {
   PrefStore& store = runtime().store();

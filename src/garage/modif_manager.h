@@ -56,7 +56,8 @@ class modifManager : public GameScript {
   struct Category;
   static const Category kExhaust, kGuard, kHorn, kRoof, kRim;
 
-  void preview(const Category& cat, NodeList& parts, int c);
+  // parts: the category's list, or null for the rim sets.
+  void preview(const Category& cat, const NodeList* parts, int c);
   void showRimSet(int set);
   bool owned(const Category& cat, int c) const;
   void fit(const Category& cat);

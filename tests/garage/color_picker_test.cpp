@@ -2,6 +2,7 @@
 #include "garage/color_picker.h"
 
 #include "garage/garage_fixture.h"
+#include "platform/mesh_renderer.h"
 #include "state/keys.h"
 
 namespace truck {
@@ -46,6 +47,18 @@ TEST_F(Paint, AColourOutsideTheListPaintsTheFirstAndStoresNothing) {
     EXPECT_EQ(trim->color, kRed);
     EXPECT_EQ(store().getInt("TruckColor0", -1), 1);
   }
+}
+
+TEST(PaintShop, EveryRendererOfEitherMaterialShowsTheNewColourAtOnce) {
+  auto rt = makeGameRuntime();
+  rt->scenes().loadFileNow(TRUCK_TEST_DIR "/fixtures/garage/paint_shop.json");
+  rt->frame(0.02f);
+  auto color = [&](const char* path) { return rt->scene().findNode(path)->get<MeshRenderer>()->drawnMaterial()->color; };
+  rt->scene().find<ColorPicker>()->SetColor(2);
+  EXPECT_EQ(color("/Cab"), kBlue);
+  EXPECT_EQ(color("/Trailer"), kBlue);
+  EXPECT_EQ(color("/Mirror"), kBlue);
+  EXPECT_EQ(color("/Wheel"), (Color{0, 0, 0, 1}));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "game/promo_setup.h"
 #include "game/registry.h"
 #include "platform/scenario.h"
+#include "play.h"
 
 namespace {
 
@@ -60,6 +61,21 @@ int main(int argc, char** argv) {
   autopilot->add_option("--jobs", pilot.jobs, "Jobs to deliver before stopping")->check(CLI::PositiveNumber);
   autopilot->add_option("--max-seconds", pilot.maxGameSeconds, "Game seconds before giving up");
   auto* components = app.add_subcommand("components", "List every component type with its fields and operations");
+
+  truck::PlayArgs pa;
+  auto* play = app.add_subcommand("play", "Play in a window: the game's build list, or the scene files given");
+  play->add_option("FILES", pa.buildFiles, "A build list of scene files, index 0 first (default: the game's own)");
+  play->add_option("--scene", pa.sceneFile, "Open this scene file alone (its buttons still load the build list's scenes)");
+  play->add_option("--size", pa.width, "Window width in pixels (the height follows the scene's shape)")->default_val(1280);
+  play->add_flag("--fullscreen", pa.fullscreen, "Fill the screen");
+  play->add_flag("--mute", pa.mute, "Play without sound");
+  play->add_option("--frames", pa.frames, "Stop after N frames (with a fixed frame time of 1/60 s)");
+  play->add_option("--screenshot", pa.screenshot, "Write the last frame as a PNG file (needs --frames)");
+  play->add_option("--input", pa.inputFile, "Play a recorded input file instead of the keyboard and mouse");
+  play->add_option("--record", pa.recordFile, "Write the keys and clicks played to this input file on exit");
+  play->add_option("--frame-time", pa.frameTime, "Step every frame by this many seconds instead of real time");
+  play->add_flag("--bench", pa.bench, "Print frame-time figures at the end (vsync off)");
+  play->add_flag("--log", pa.echoLog, "Print the runtime log as it is written");
   CLI11_PARSE(app, argc, argv);
   (void)demo;
   // The option first, then the environment; neither: the built-in server.
@@ -85,5 +101,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (*scenario) return runScenarioCommand(scenarioFile, echoLog, promoServer);
+  if (*play) {
+    pa.dataDir = dataDir;
+    pa.seed = seed;
+    pa.height = pa.width * 9 / 16;
+    pa.promoServer = promoServer;
+    return truck::runPlayCommand(pa);
+  }
   return truck::runDemo(dataDir, seed);
 }

@@ -6,7 +6,7 @@
 
 #include "game/autopilot.h"
 #include "game/component_listing.h"
-#include "game/demo.h"
+#include "game/game_files.h"
 #include "game/promo_setup.h"
 #include "game/registry.h"
 #include "platform/scenario.h"
@@ -26,6 +26,11 @@ int runScenarioCommand(const std::string& file, bool echoLog, const std::string&
     return rt;
   };
   o.echoLog = echoLog;
+  try {
+    o.defaultBuild = truck::buildListFiles();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "truckgame: %s\n", e.what());
+  }
   truck::ScenarioResult r = truck::runScenarioFile(file, o);
   if (r.passed) {
     std::printf("scenario passed: %s (%d steps)\n", file.c_str(), r.stepsRun);
@@ -34,6 +39,12 @@ int runScenarioCommand(const std::string& file, bool echoLog, const std::string&
   std::fprintf(stderr, "scenario failed: %s\n", file.c_str());
   for (auto& m : r.messages) std::fprintf(stderr, "  %s\n", m.c_str());
   return 1;
+}
+
+bool hasDisplay() {
+  for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY"})
+    if (const char* d = std::getenv(v); d && *d) return true;
+  return false;
 }
 
 }  // namespace
@@ -50,7 +61,6 @@ int main(int argc, char** argv) {
                  std::string("Base address of the promotion server for the more-apps panel, as http://HOST:PORT "
                              "(default: $") + kPromoServerVariable + ", else one built in on a free loopback port)");
 
-  auto* demo = app.add_subcommand("demo", "Run the built-in headless demo and print what it shows");
   auto* scenario = app.add_subcommand("scenario", "Run a scenario file; exit status 0 when every expectation held");
   std::string scenarioFile;
   bool echoLog = false;
@@ -76,8 +86,8 @@ int main(int argc, char** argv) {
   play->add_option("--frame-time", pa.frameTime, "Step every frame by this many seconds instead of real time");
   play->add_flag("--bench", pa.bench, "Print frame-time figures at the end (vsync off)");
   play->add_flag("--log", pa.echoLog, "Print the runtime log as it is written");
+  app.footer("With no command: play in a window where a display exists, else the autopilot.");
   CLI11_PARSE(app, argc, argv);
-  (void)demo;
   // The option first, then the environment; neither: the built-in server.
   std::string promoFrom = "--promo-server";
   if (promoServer.empty())
@@ -101,12 +111,19 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (*scenario) return runScenarioCommand(scenarioFile, echoLog, promoServer);
-  if (*play) {
+  bool wantsPlay = *play || app.get_subcommands().empty();
+  if (wantsPlay && !hasDisplay()) {
+    std::fprintf(stderr, "truckgame: no display to open a window on; running the headless autopilot instead\n");
+    pilot.seed = seed;
+    pilot.dataDir = dataDir;
+    return truck::runAutopilot(pilot).exitCode;
+  }
+  if (wantsPlay) {
     pa.dataDir = dataDir;
     pa.seed = seed;
     pa.height = pa.width * 9 / 16;
     pa.promoServer = promoServer;
     return truck::runPlayCommand(pa);
   }
-  return truck::runDemo(dataDir, seed);
+  return 0;
 }

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "game/demo.h"
 #include "game/game_files.h"
 #include "game/promo_setup.h"
 #include "game/registry.h"

@@ -6,7 +6,6 @@
 #include <functional>
 #include <set>
 
-#include "game/demo.h"
 #include "game/game_files.h"
 #include "game/registry.h"
 #include "platform/button.h"

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "game/autopilot.h"
 #include "game/component_listing.h"
 #include "game/demo.h"
 #include "game/promo_setup.h"
@@ -54,6 +55,10 @@ int main(int argc, char** argv) {
   bool echoLog = false;
   scenario->add_option("FILE", scenarioFile, "The scenario file (*.scenario.json)")->required();
   scenario->add_flag("--log", echoLog, "Print the runtime log as it is written");
+  auto* autopilot = app.add_subcommand("autopilot", "Drive career jobs headless and print what the player would see");
+  truck::AutopilotOptions pilot;
+  autopilot->add_option("--jobs", pilot.jobs, "Jobs to deliver before stopping")->check(CLI::PositiveNumber);
+  autopilot->add_option("--max-seconds", pilot.maxGameSeconds, "Game seconds before giving up");
   auto* components = app.add_subcommand("components", "List every component type with its fields and operations");
   CLI11_PARSE(app, argc, argv);
   (void)demo;
@@ -69,6 +74,11 @@ int main(int argc, char** argv) {
       return 2;
     }
     promoServer = *address;
+  }
+  if (*autopilot) {
+    pilot.seed = seed;
+    pilot.dataDir = dataDir;
+    return truck::runAutopilot(pilot).exitCode;
   }
   if (*components) {
     std::fputs(truck::listComponentTypes(truck::makeGameRuntime()->types()).c_str(), stdout);

@@ -1,11 +1,12 @@
 #include "game/promo_setup.h"
 
+#include "game/game_files.h"
 #include "platform/game_settings.h"
 
 namespace truck {
 
 std::filesystem::path builtInCatalogueFile() {
-  return std::filesystem::path(TRUCK_SOURCE_DIR) / "scenes/promo/server/catalogue.json";
+  return scenesDir() / "promo/server/catalogue.json";
 }
 
 std::optional<std::string> promoServerAddress(std::string text) {

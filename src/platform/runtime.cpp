@@ -12,6 +12,7 @@ Runtime::Runtime(Options o)
       random_(o.seed),
       scenes_(std::make_unique<SceneManager>(*this)),
       scene_(std::make_unique<Scene>(*this, "")) {
+  types_.setRuntime(this);
   registerPlatformTypes(types_);
   scene_->begin();
 }

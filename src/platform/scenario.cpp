@@ -1,6 +1,7 @@
 #include "platform/scenario.h"
 
 #include <cmath>
+#include <fstream>
 #include <set>
 
 #include "platform/button.h"
@@ -203,6 +204,9 @@ class Runner {
   Runner(const Json& scenario, fs::path file, const ScenarioOptions& options)
       : doc_(scenario), file_(std::move(file)), dir_(file_.parent_path()), options_(options) {}
 
+  // The steps as written (keys in file order), for messages.
+  std::vector<std::string> writtenSteps;
+
   ScenarioResult run();
 
  private:
@@ -391,7 +395,7 @@ ScenarioResult Runner::run() {
     loadFirstScene();
     const Json& steps = doc_["steps"];
     for (size_t i = 0; i < steps.size(); ++i) {
-      step_ = "step " + std::to_string(i + 1) + " " + show(steps[i]);
+      step_ = "step " + std::to_string(i + 1) + " " + (i < writtenSteps.size() ? writtenSteps[i] : show(steps[i]));
       runStep(steps[i]);
       checkLoads();
       r.stepsRun = static_cast<int>(i + 1);
@@ -980,7 +984,18 @@ ScenarioResult runScenarioFile(const fs::path& file, const ScenarioOptions& opti
     r.messages.push_back(e.what());
     return r;
   }
-  return runScenario(doc, file, options);
+  Runner r(doc, file, options);
+  // Messages show each step with its keys in the order they were written.
+  try {
+    std::ifstream in(file, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto ordered = nlohmann::ordered_json::parse(text);
+    if (ordered.is_object() && ordered.contains("steps") && ordered["steps"].is_array())
+      for (auto& st : ordered["steps"]) r.writtenSteps.push_back(st.dump());
+  } catch (const std::exception&) {
+    r.writtenSteps.clear();
+  }
+  return r.run();
 }
 
 }  // namespace truck

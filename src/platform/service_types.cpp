@@ -1,4 +1,5 @@
 #include "platform/animator.h"
+#include "platform/follow_camera.h"
 #include "platform/audio_listener.h"
 #include "platform/audio_source.h"
 #include "platform/camera.h"
@@ -11,6 +12,7 @@ namespace truck {
 // The cameras, audio and layout components.
 void registerServiceTypes(TypeRegistry& r) {
   r.add<Camera>("Camera");
+  r.add<FollowCamera>("FollowCamera");
   r.add<Animator>("Animator");
   r.add<AudioSource>("AudioSource");
   r.add<AudioListener>("AudioListener");

@@ -211,6 +211,12 @@ TEST(ScenarioRunner, BrokenFilesAndHeadersAreFailuresNamingThem) {
   EXPECT_NE(r.messages[0].find("broken.json: node /X: unknown component type \"Nope\""), std::string::npos)
       << r.messages[0];
 
+  auto ordered = files.write("o.scenario.json", R"({"scene": {"name": "x"}, "steps": [
+      {"expect": {"text": "/x", "equals": "a"}}]})");
+  r = runScenarioFile(ordered, options());
+  ASSERT_EQ(r.messages.size(), 1u);
+  EXPECT_NE(r.messages[0].find("step 1 {\"expect\":{\"text\":\"/x\",\"equals\":\"a\"}}"), std::string::npos) << r.messages[0];
+
   r = runScenario(Json::parse(R"({"scene": {"name": "x"}, "step": []})"), "h.scenario.json", options());
   ASSERT_EQ(r.messages.size(), 1u);
   EXPECT_NE(r.messages[0].find("unknown header key \"step\""), std::string::npos) << r.messages[0];

@@ -1,0 +1,13 @@
+// Where the shipped scenes live, and the game's build list.
+#pragma once
+#include <filesystem>
+#include <vector>
+
+namespace truck {
+
+// The scenes folder: beside the program (../scenes), else the source tree's.
+std::filesystem::path scenesDir();
+// The build list's scene files by index, from scenes/build.json.
+std::vector<std::filesystem::path> buildListFiles();
+
+}  // namespace truck

@@ -1,0 +1,41 @@
+// Base of the shapes on a node (BoxCollider, SphereCollider). A collider
+// belongs to the nearest RigidBody on its node or a parent, or to none
+// (static scenery). A trigger collider reports enter, stay (every physics
+// step, the entering one included) and exit to the scripts on the nodes of
+// both colliders and of their bodies, each told of the other collider.
+#pragma once
+#include "platform/component.h"
+#include "platform/shape_overlap.h"
+
+namespace truck {
+
+class PhysicsWorld;
+class RigidBody;
+struct ColliderState;
+
+class Collider : public Component {
+ public:
+  Vec3 center{0.f};       // in the node's frame
+  bool isTrigger = false;  // reports overlaps instead of colliding
+
+  // The body it belongs to (the nearest on its node or a parent), or null.
+  RigidBody* attachedBody() const;
+  // The shape in world space, as the physics sees it now.
+  ShapeGeom worldShape() const;
+
+  void onEnable() override;
+  void onDisable() override;
+  void onSceneChanged(Scene& from) override;
+  void onFieldsChanged() override { setEnabled(enabled_); }
+
+ protected:
+  // The shape in the node's frame, given the node's world scale.
+  virtual ShapeGeom localShape(Vec3 scale) const = 0;
+
+ private:
+  friend class PhysicsWorld;
+  PhysicsWorld* world_ = nullptr;
+  ColliderState* state_ = nullptr;
+};
+
+}  // namespace truck

@@ -1,0 +1,147 @@
+// The physics world's own records of each body, collider, wheel and joint
+// and the Bullet objects behind them; shared by the physics sources only.
+#pragma once
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/scene_node.h"
+#include "platform/shape_overlap.h"
+
+namespace truck {
+
+class RigidBody;
+class Collider;
+class WheelCollider;
+class Joint;
+class GameScript;
+struct ColliderState;
+struct WheelState;
+struct JointState;
+struct Contact;
+struct Partner;
+
+inline btVector3 toBt(Vec3 v) { return {v.x, v.y, v.z}; }
+inline Vec3 fromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion toBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
+inline Quat fromBt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+
+// A fingerprint of a node's placement up to (not including) stop: every
+// write to a transform on the way, or a change of parents, changes it.
+inline uint64_t placementKey(const SceneNode* n, const SceneNode* stop = nullptr) {
+  uint64_t h = 1469598103934665603ull;
+  for (; n && n != stop; n = n->parent()) {
+    h = (h ^ reinterpret_cast<uintptr_t>(n)) * 1099511628211ull;
+    h = (h ^ n->transform().version()) * 1099511628211ull;
+  }
+  return h;
+}
+
+// A node's world placement, without scale.
+inline btTransform nodePose(const SceneNode& n) {
+  return btTransform(toBt(n.transform().rotation()), toBt(n.transform().position()));
+}
+
+// What a Bullet collision object's user pointer leads to.
+struct PhysObject {
+  enum Kind : uint8_t { BodyKind, StaticKind, TriggerKind, RetiredKind };
+  explicit PhysObject(Kind k) : kind(k) {}
+  Kind kind;
+  bool dead = false;
+  uint32_t stamp = 1;  // bumped whenever its placement or shape changes
+};
+
+struct BodyState : PhysObject {
+  BodyState() : PhysObject(BodyKind) {}
+  RigidBody* body = nullptr;
+  uint32_t slot = 0;         // place in the world's list
+  std::unique_ptr<btRigidBody> rb;
+  std::unique_ptr<btCompoundShape> compound;
+  std::vector<ColliderState*> solids;    // its non-trigger colliders
+  std::vector<ColliderState*> triggers;  // trigger colliders riding on it
+  std::vector<WheelState*> wheels;
+  std::unique_ptr<btVehicleRaycaster> raycaster;
+  std::unique_ptr<btRaycastVehicle> vehicle;
+  std::vector<BodyState*> linked;        // bodies jointed to it (wheel rays pass them)
+
+  // What Bullet was last given.
+  float mass = 0.f, drag = 0.f, angularDrag = 0.f;
+  bool kinematic = false, gravity = true;
+  Vec3 com{0.f};
+  bool inWorld = false;
+  bool shapeDirty = true, propsDirty = true, wheelsDirty = false, replace = false;
+
+  uint64_t key = 0;          // placement key of its node after the last sync
+  uint64_t keyNow = 0;       // ... and as found at the start of this one
+  bool moveSmooth = false;   // movePosition wrote the node to moveKey
+  uint64_t moveKey = 0;
+};
+
+struct ColliderState : PhysObject {
+  ColliderState() : PhysObject(StaticKind) {}
+  Collider* collider = nullptr;
+  uint32_t id = 0;
+  uint32_t slot = 0, triggerSlot = 0;  // places in the world's lists
+  BodyState* owner = nullptr;
+  bool trigger = false;
+
+  ShapeGeom shape;                           // in the node's frame, scaled
+  Vec3 scale{1.f};                           // the node's world scale it was made for
+  std::unique_ptr<btCollisionShape> btShape;
+  std::unique_ptr<btCollisionObject> object; // own Bullet object: static body or trigger
+  bool inWorld = false;
+  btTransform rel = btTransform::getIdentity();  // in the owner's frame
+  uint64_t key = 0;                          // placement key up to the owner's node
+  bool placeDirty = true, objectDirty = true;
+
+  ShapeGeom world;                           // world shape, cached by stamp
+  uint32_t worldStamp = 0;
+
+  std::vector<Contact*> contacts;            // trigger overlaps it takes part in
+  std::vector<Partner*> partners;            // broadphase neighbours, for a trigger
+
+  // Where its listeners start and how many, in the world's listener table.
+  uint32_t selfFrom = 0, selfCount = 0, bodyFrom = 0, bodyCount = 0;
+  uint64_t listenerEpoch = 0;
+};
+
+struct WheelState {
+  WheelCollider* wheel = nullptr;
+  BodyState* owner = nullptr;
+  bool dead = false;
+  int index = -1;            // in the owner's vehicle
+  uint64_t key = 0;
+  btVector3 connection{0, 0, 0};  // in the owner's frame
+  // What the vehicle was built with.
+  float radius = 0, suspension = 0, spring = 0, damper = 0, friction = 0;
+};
+
+struct JointState {
+  Joint* joint = nullptr;
+  bool dead = false;
+  std::unique_ptr<btTypedConstraint> constraint;
+  BodyState* a = nullptr;    // own body
+  BodyState* b = nullptr;    // connected body
+  Vec3 anchor{0.f}, limit{0.f};
+};
+
+// A trigger overlap between a trigger collider and another collider.
+struct Contact {
+  ColliderState* trigger = nullptr;
+  ColliderState* other = nullptr;
+  uint32_t atTrigger = 0, atOther = 0;  // places in the two colliders' lists
+  bool dead = false;
+};
+
+// A Bullet object whose bounds overlap a trigger's: its colliders are tested.
+struct Partner {
+  ColliderState* trigger = nullptr;
+  btCollisionObject* object = nullptr;
+  uint32_t at = 0;                       // place in the trigger's list
+  uint32_t seenTrigger = 0, seenObject = 0;
+};
+
+}  // namespace truck

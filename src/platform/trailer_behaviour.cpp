@@ -1,0 +1,59 @@
+#include "platform/trailer_behaviour.h"
+
+#include "platform/joint.h"
+#include "platform/physics_world.h"
+#include "platform/rigid_body.h"
+#include "platform/scene.h"
+#include "platform/scene_node.h"
+#include "platform/vehicle_rig.h"
+#include "platform/wheel_collider.h"
+
+namespace truck {
+
+VehicleRig* TrailerBehaviour::towingRig() const {
+  RigidBody* b = node().getInParent<RigidBody>();
+  if (!b) return nullptr;
+  for (Joint* j : b->node().getAll<Joint>())
+    if (j->isActiveAndEnabled() && j->connectedBody)
+      if (VehicleRig* rig = j->connectedBody->node().getInParent<VehicleRig>()) return rig;
+  return nullptr;
+}
+
+void TrailerBehaviour::control() {
+  RigidBody* b = node().getInParent<RigidBody>();
+  if (!b) return;
+  std::vector<WheelCollider*> wheels;
+  for (WheelCollider* w : b->node().getAllInChildren<WheelCollider>())
+    if (w->isActiveAndEnabled() && w->attachedBody() == b) wheels.push_back(w);
+  if (wheels.empty()) return;
+  // Towed, the truck's rig brakes the wheels it was handed; standing, the
+  // parking brake holds the trailer where it was left.
+  bool towed = towingRig() != nullptr;
+  for (WheelCollider* w : wheels) {
+    w->motorForce = 0;
+    w->steerAngle = 0;
+    w->brakeForce = towed ? 0.f : parkingBrakeForce / wheels.size();
+  }
+}
+
+void TrailerBehaviour::onEnable() {
+  world_ = &scene().system<PhysicsWorld>();
+  world_->addTrailer(*this);
+}
+
+void TrailerBehaviour::onDisable() {
+  if (world_) world_->removeTrailer(*this);
+  world_ = nullptr;
+}
+
+void TrailerBehaviour::onSceneChanged(Scene&) {
+  if (world_) world_->removeTrailer(*this);
+  world_ = nullptr;
+  if (isActiveAndEnabled()) onEnable();
+}
+
+void TrailerBehaviour::describe(Describer& d) {
+  d.field("enabled", enabled_).field("parkingBrakeForce", parkingBrakeForce);
+}
+
+}  // namespace truck

@@ -7,6 +7,7 @@
 #include "game/component_listing.h"
 #include "game/demo.h"
 #include "game/registry.h"
+#include "platform/pref_store.h"
 #include "platform/scenario.h"
 
 namespace {
@@ -24,6 +25,23 @@ int runScenarioCommand(const std::string& file, bool echoLog) {
   std::fprintf(stderr, "scenario failed: %s\n", file.c_str());
   for (auto& m : r.messages) std::fprintf(stderr, "  %s\n", m.c_str());
   return 1;
+}
+
+// Prints every stored value, one "key = value" line each, sorted by key.
+int listStoreCommand(const std::string& dataDir) {
+  std::unique_ptr<truck::PrefStore> store;
+  try {
+    store = truck::PrefStore::openFile(truck::storeFilePath(dataDir));
+  } catch (const truck::StoreError& e) {
+    std::fprintf(stderr, "truckgame: %s\n", e.what());
+    return 1;
+  }
+  for (auto& [key, value] : store->entries()) {
+    if (auto* i = std::get_if<int32_t>(&value)) std::printf("%s = %d\n", key.c_str(), *i);
+    else if (auto* f = std::get_if<float>(&value)) std::printf("%s = %.9g\n", key.c_str(), *f);
+    else std::printf("%s = \"%s\"\n", key.c_str(), std::get<std::string>(value).c_str());
+  }
+  return 0;
 }
 
 }  // namespace
@@ -44,8 +62,12 @@ int main(int argc, char** argv) {
   scenario->add_flag("--log", echoLog, "Print the runtime log as it is written");
   auto* autopilot = app.add_subcommand("autopilot", "Drive career jobs headless and print what the player would see");
   truck::AutopilotOptions pilot;
-  autopilot->add_option("--jobs", pilot.jobs, "Jobs to deliver before stopping")->check(CLI::PositiveNumber);
+  autopilot->add_option("--jobs", pilot.jobs, "Jobs to deliver before stopping (0: no limit)")
+      ->check(CLI::NonNegativeNumber);
   autopilot->add_option("--max-seconds", pilot.maxGameSeconds, "Game seconds before giving up");
+  autopilot->add_flag("--memory", pilot.reportMemory, "Print resident memory every game hour and at the end");
+  autopilot->add_flag("--refuel", pilot.refuel, "Fill the tank whenever it runs dry (long runs on scenes without pumps)");
+  auto* store = app.add_subcommand("store", "Print the saved progress, one key = value line each");
   auto* components = app.add_subcommand("components", "List every component type with its fields and operations");
   CLI11_PARSE(app, argc, argv);
   (void)demo;
@@ -59,5 +81,6 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (*scenario) return runScenarioCommand(scenarioFile, echoLog);
+  if (*store) return listStoreCommand(dataDir);
   return truck::runDemo(dataDir, seed);
 }

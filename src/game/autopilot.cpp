@@ -51,7 +51,8 @@ Button* buttonFor(Scene& s, std::string_view op) {
 std::string panelText(SceneNode& panel) {
   std::string out;
   for (TextLabel* t : panel.getAllInChildren<TextLabel>()) {
-    if (t->text.empty() || !t->isActiveAndEnabled()) continue;
+    // Button captions are not news to the player.
+    if (t->text.empty() || !t->isActiveAndEnabled() || t->node().getInParent<Button>()) continue;
     if (!out.empty()) out += " | ";
     out += t->text;
   }
@@ -339,14 +340,15 @@ AutopilotResult runAutopilot(const AutopilotOptions& o) {
   if (rt->store().hasKey(keys::kFuel)) result.storedFuel = rt->store().getFloat(keys::kFuel);
   char stored[32] = "none";
   if (result.storedFuel) std::snprintf(stored, sizeof stored, "%.1f", *result.storedFuel);
-  pilot.say("Summary: %d%s jobs delivered in %.0f game seconds (%.2f s of wall time), Total Money: $%d, "
-            "completed jobs %d, fuel %.1f, stored fuel %s, %d cancelled, %d refills",
-            result.jobsDone, pilot.ofJobs().c_str(), result.gameSeconds, wall, result.totalMoney,
-            result.completedJobs, result.fuel, stored, pilot.cancelled(), pilot.refuels());
+  pilot.say("Summary: %d%s jobs delivered in %.0f game seconds, Total Money: $%d, completed jobs %d, fuel %.1f, "
+            "stored fuel %s, %d given up, %d refills",
+            result.jobsDone, pilot.ofJobs().c_str(), result.gameSeconds, result.totalMoney, result.completedJobs,
+            result.fuel, stored, pilot.cancelled(), pilot.refuels());
   if (o.reportMemory) {
     result.residentKbEnd = residentMemoryKb();
     pilot.say("Memory: resident %ld kB at the end", result.residentKbEnd);
   }
+  std::fprintf(o.out, "wall time: %.2f s, %.0f game seconds per second\n", wall, wall > 0 ? result.gameSeconds / wall : 0.0);
   std::fprintf(o.out, "state hash: %016llx\n", static_cast<unsigned long long>(result.stateHash));
   if (o.jobs > 0 && result.jobsDone < o.jobs) result.exitCode = 2;
   return result;

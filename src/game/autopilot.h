@@ -32,8 +32,9 @@ struct AutopilotResult {
   double gameSeconds = 0;
   uint64_t frames = 0;
   uint64_t stateHash = 0;  // of the store's values and every node's transform
-  // What the summary prints: the store's money and job count, the truck's
-  // fuel, and the fuel the store holds (none until something saves it).
+  // What the summary prints: the store's money and job count
+  // ("complatedLevel") at the end, the truck's fuel, and the fuel the store
+  // holds (none until something saves it).
   int32_t totalMoney = 0, completedJobs = 0;
   float fuel = 0;
   std::optional<float> storedFuel;

@@ -1,6 +1,7 @@
 // This frame's input: keys, axes, touches, pointer and drags. The front end
 // or a test fills it before a frame; per-frame events clear after it.
 #pragma once
+#include <functional>
 #include <string>
 #include <functional>
 #include <string_view>

@@ -5,6 +5,7 @@
 namespace truck {
 
 Vec3 MinimapCam::goalPosition() const {
+  if (!target) return transform().position();
   const Transform& t = target->transform();
   return t.position() - t.forward() * distance + kUp * height;
 }

@@ -15,7 +15,8 @@ class MinimapCam : public GameScript {
   float rotationDamping = 0.f;  // fraction of the remaining turn made each frame, 0..1
   float moveDamping = 0.f;      // fraction of the remaining way moved each frame, 0..1
 
-  // Where the camera aims to be: behind and above the target.
+  // Where the camera aims to be: behind and above the target (where it
+  // stands, without one).
   Vec3 goalPosition() const;
 
   // After every other frame step, so the target has already moved.

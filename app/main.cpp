@@ -9,6 +9,7 @@
 #include "game/game_files.h"
 #include "game/promo_setup.h"
 #include "game/registry.h"
+#include "platform/pref_store.h"
 #include "platform/scenario.h"
 #include "play.h"
 
@@ -47,6 +48,23 @@ bool hasDisplay() {
   return false;
 }
 
+// Prints every stored value, one "key = value" line each, sorted by key.
+int listStoreCommand(const std::string& dataDir) {
+  std::unique_ptr<truck::PrefStore> store;
+  try {
+    store = truck::PrefStore::openFile(truck::storeFilePath(dataDir));
+  } catch (const truck::StoreError& e) {
+    std::fprintf(stderr, "truckgame: %s\n", e.what());
+    return 1;
+  }
+  for (auto& [key, value] : store->entries()) {
+    if (auto* i = std::get_if<int32_t>(&value)) std::printf("%s = %d\n", key.c_str(), *i);
+    else if (auto* f = std::get_if<float>(&value)) std::printf("%s = %.9g\n", key.c_str(), *f);
+    else std::printf("%s = \"%s\"\n", key.c_str(), std::get<std::string>(value).c_str());
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,8 +86,12 @@ int main(int argc, char** argv) {
   scenario->add_flag("--log", echoLog, "Print the runtime log as it is written");
   auto* autopilot = app.add_subcommand("autopilot", "Drive career jobs headless and print what the player would see");
   truck::AutopilotOptions pilot;
-  autopilot->add_option("--jobs", pilot.jobs, "Jobs to deliver before stopping")->check(CLI::PositiveNumber);
+  autopilot->add_option("--jobs", pilot.jobs, "Jobs to deliver before stopping (0: no limit)")
+      ->check(CLI::NonNegativeNumber);
   autopilot->add_option("--max-seconds", pilot.maxGameSeconds, "Game seconds before giving up");
+  autopilot->add_flag("--memory", pilot.reportMemory, "Print resident memory every game hour and at the end");
+  autopilot->add_flag("--refuel", pilot.refuel, "Fill the tank whenever it runs dry (long runs on scenes without pumps)");
+  auto* store = app.add_subcommand("store", "Print the saved progress, one key = value line each");
   auto* components = app.add_subcommand("components", "List every component type with its fields and operations");
 
   truck::PlayArgs pa;
@@ -111,9 +133,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (*scenario) return runScenarioCommand(scenarioFile, echoLog, promoServer);
+  if (*store) return listStoreCommand(dataDir);
   bool wantsPlay = *play || app.get_subcommands().empty();
   if (wantsPlay && !hasDisplay()) {
-    std::fprintf(stderr, "truckgame: no display to open a window on; running the headless autopilot instead\n");
+    std::printf("truckgame: no display to open a window on; running the headless autopilot instead\n");
     pilot.seed = seed;
     pilot.dataDir = dataDir;
     return truck::runAutopilot(pilot).exitCode;

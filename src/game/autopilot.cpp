@@ -6,7 +6,6 @@
 #include <functional>
 #include <set>
 
-#include "game/demo.h"
 #include "game/game_files.h"
 #include "game/registry.h"
 #include "platform/button.h"
@@ -37,14 +36,16 @@ class Hasher {
   uint64_t h_ = 1469598103934665603ull;
 };
 
-// The first pressable button whose click calls the operation.
-Button* buttonFor(Scene& s, std::string_view op) {
-  for (Button* b : s.findAll<Button>())
+// The first pressable button whose click calls the operation (with that
+// argument, when one is given), in the scene or under a node.
+Button* buttonFor(const std::vector<Button*>& buttons, std::string_view op, const Json* arg = nullptr) {
+  for (Button* b : buttons)
     if (b->canPress())
       for (auto& c : b->onClick.calls)
-        if (c.call == op) return b;
+        if (c.call == op && (!arg || (c.arg && *c.arg == *arg))) return b;
   return nullptr;
 }
+Button* buttonFor(Scene& s, std::string_view op, const Json* arg = nullptr) { return buttonFor(s.findAll<Button>(), op, arg); }
 
 // The texts a panel shows, joined: what the player reads on it.
 std::string panelText(SceneNode& panel) {
@@ -119,7 +120,8 @@ class Pilot {
       reportPanels(rt_.scene());
       say("Job %d of %d delivered: Total Money: $%d, completed jobs %d, fuel %.1f", jobs_, o_.jobs,
           rt_.store().getInt(keys::kTotalMoney), rt_.store().getInt(keys::kComplatedLevel), rig ? rig->fuel : 0.f);
-      if (Button* ok = buttonFor(rt_.scene(), "SetActive")) ok->press();
+      if (SceneNode* summary = rt_.scene().findNode("/Canvas/EndTaskUI"))
+        if (Button* ok = buttonFor(summary->getAllInChildren<Button>(), "SetActive")) ok->press();
       if (jobs_ >= o_.jobs) return false;
     }
 
@@ -189,8 +191,10 @@ class Pilot {
 
   // The game stops itself for an empty tank or a found egg: take the offered way on.
   void unpause(Scene& s) {
-    for (const char* op : {"overFuelButton", "adForFuel", "continueEasterEgg", "AdButton"})
-      if (Button* b = buttonFor(s, op)) {
+    static const Json resume = 2;
+    std::pair<const char*, const Json*> ways[] = {{"overFuelButton", nullptr}, {"continueEasterEgg", nullptr}, {"pauseGame", &resume}};
+    for (auto [op, arg] : ways)
+      if (Button* b = buttonFor(s, op, arg)) {
         say("Paused: pressing %s (%s)", b->node().name().c_str(), op);
         b->press();
         return;
@@ -275,8 +279,11 @@ AutopilotResult runAutopilot(const AutopilotOptions& o) {
     result.exitCode = 1;
     return result;
   }
-  while (rt->time() < o.maxGameSeconds && pilot.step()) {
+  // Frames are bounded too: a game that stays paused lets no game time pass.
+  uint64_t maxFrames = static_cast<uint64_t>(o.maxGameSeconds / o.dt) * 2 + 1000;
+  while (rt->time() < o.maxGameSeconds && rt->frameCount() < maxFrames && pilot.step()) {
   }
+  if (rt->frameCount() >= maxFrames) pilot.say("Stopped: the game stayed paused (time scale %g)", rt->timeScale());
   rt->store().flush();
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   result.jobsDone = pilot.jobs();

@@ -32,7 +32,12 @@ class Cargo : public CareerFixture {
     frames(1);
     return piece;
   }
-  Link<SceneNode> dropped(const std::string& tag, Vec3 at) { return Link<SceneNode>(&drop(tag, at)); }
+  // The same, watched by a link taken before the step that may destroy it.
+  Link<SceneNode> dropped(const std::string& tag, Vec3 at) {
+    Link<SceneNode> piece(&body("Piece" + std::to_string(++pieces_), tag, at));
+    frames(1);
+    return piece;
+  }
   int logged(const std::string& line) { return rt->log().count(line); }
 
   const Vec3 zoneAt{0, 0, 0}, zone2At{0, 0, 300}, markerA{100, 0, 0}, markerB{200, 0, 0};

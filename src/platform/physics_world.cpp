@@ -692,7 +692,11 @@ struct PhysicsWorld::Impl {
     Vec3 scale = n.transform().lossyScale();
     ShapeGeom shape = c.collider->localShape(scale);
     btTransform world = nodePose(n) * btTransform(btQuaternion::getIdentity(), toBt(shape.center));
-    btTransform rel = c.owner ? bodyPose(*c.owner).inverse() * world : world;
+    btTransform rel;
+    if (c.owner && &n == c.owner->node)
+      rel = btTransform(btQuaternion::getIdentity(), toBt(shape.center - c.owner->com));  // exact, no round trip
+    else
+      rel = c.owner ? bodyPose(*c.owner).inverse() * world : world;
     bool shapeChanged = !c.btShape || !sameShape(shape, c.shape);
     bool placeChanged = !(rel == c.rel);
     c.scale = scale;
@@ -821,7 +825,10 @@ struct PhysicsWorld::Impl {
       b.rb->setCollisionShape(want);
     }
     updateMass(b);
-    if (b.inWorld) world->updateSingleAabb(b.rb.get());
+    if (b.inWorld) {
+      world->updateSingleAabb(b.rb.get());
+      b.rb->activate(true);  // a sleeping body must feel its new shape
+    }
     b.shapeDirty = false;
     touch(b);
   }
@@ -847,6 +854,7 @@ struct PhysicsWorld::Impl {
     // Bullet sets world gravity on adding; bodies without gravity keep none.
     b.rb->setGravity(b.gravity ? world->getGravity() : btVector3(0, 0, 0));
     activation(b);
+    b.rb->activate(true);
     RigidBody& r = *b.body;
     if (r.hasPendingVelocity_) b.rb->setLinearVelocity(toBt(r.pendingVelocity_));
     if (r.hasPendingAngular_) b.rb->setAngularVelocity(toBt(r.pendingAngular_));

@@ -105,6 +105,7 @@ struct TruckWorld {
 void TruckWorldFixedStep(benchmark::State& state) {
   TruckWorld w;
   PhysicsWorld& world = w.world();
+  world.setTiming(true);
   double sim = 0, trig = 0;
   for (auto _ : state) {
     w.rig->fuel = 100.f;
@@ -196,6 +197,7 @@ void BoxesSettling(benchmark::State& state) {
   BoxYard y(static_cast<int>(state.range(0)));
   y.rt.frame(kStep);  // joins the world
   PhysicsWorld& world = y.world();
+  world.setTiming(true);
   double sim = 0, trig = 0, calls = 0;
   for (auto _ : state) {
     y.rt.frame(kStep);
@@ -212,6 +214,7 @@ void BoxesAsleep(benchmark::State& state) {
   BoxYard y(static_cast<int>(state.range(0)));
   for (int i = 0; i < 1000 && (i < 10 || y.awake() > 0); ++i) y.rt.frame(kStep);
   PhysicsWorld& world = y.world();
+  world.setTiming(true);
   double sim = 0, trig = 0, calls = 0;
   for (auto _ : state) {
     y.rt.frame(kStep);

@@ -82,7 +82,7 @@ class PlacementWatch {
     const Transform* t;
     uint64_t version;
   };
-  Link links_[kInline];  // first: what every check reads
+  Link links_[kInline];  // what every check reads; the rest only for long chains
   int count_ = 0;
   bool deep_ = false;
   const SceneNode* node_ = nullptr;
@@ -125,6 +125,7 @@ struct BodyState : PhysObject {
   std::unique_ptr<btRigidBody> rb;
   std::unique_ptr<btCompoundShape> compound;
   std::vector<ColliderState*> solids;    // its non-trigger colliders
+  ColliderState* soleSolid = nullptr;    // the one, when there is only one
   std::vector<ColliderState*> triggers;  // trigger colliders riding on it
   std::vector<WheelState*> wheels;
   std::unique_ptr<btVehicleRaycaster> raycaster;
@@ -132,25 +133,27 @@ struct BodyState : PhysObject {
   std::vector<BodyState*> linked;        // bodies jointed to it (wheel rays pass them)
 };
 
+// What testing a pair reads comes first.
 struct ColliderState : PhysObject {
   ColliderState() : PhysObject(StaticKind) {}
+  BodyState* owner = nullptr;
+  std::unique_ptr<btCollisionObject> object; // own Bullet object: static body or trigger
+  ShapeGeom shape;                           // in the node's frame, scaled
+  float bound = 0.f;                         // radius of a sphere round the shape
+  bool trigger = false;
+  bool inWorld = false;
+  btTransform rel = btTransform::getIdentity();  // in the owner's frame
+  std::unique_ptr<btCollisionShape> btShape;
+
   Collider* collider = nullptr;
   const SceneNode* node = nullptr;
-  BodyState* owner = nullptr;
   const SceneNode* ownerNode = nullptr;      // where its placement watch stops
-  bool trigger = false;
   bool placeDirty = true, objectDirty = true;
   bool fieldsDirty = false;                  // its settings were written
   bool queued = false;                       // in the world's list to work on
-  bool inWorld = false;
   uint32_t id = 0;
   uint32_t slot = 0, triggerSlot = 0;        // places in the world's lists
-
-  ShapeGeom shape;                           // in the node's frame, scaled
   Vec3 scale{1.f};                           // the node's world scale it was made for
-  std::unique_ptr<btCollisionShape> btShape;
-  std::unique_ptr<btCollisionObject> object; // own Bullet object: static body or trigger
-  btTransform rel = btTransform::getIdentity();  // in the owner's frame
 
   std::vector<Contact*> contacts;            // trigger overlaps it takes part in
   std::vector<Partner*> partners;            // broadphase neighbours, for a trigger
@@ -187,6 +190,7 @@ struct Contact {
   Collider* triggerCollider = nullptr;
   Collider* otherCollider = nullptr;
   uint32_t atTrigger = 0, atOther = 0;  // places in the two colliders' lists
+  Partner* via = nullptr;               // the pair it was found through, if single
   bool dead = false;
   // Whether scripts listen on either side, as of listenerEpoch.
   bool triggerHears = false, otherHears = false;
@@ -201,6 +205,7 @@ struct Partner {
   PhysObject* state = nullptr;           // what the object stands for
   uint32_t atTrigger = 0, atObject = 0;  // places in the two lists
   uint32_t seenTrigger = 0, seenObject = 0;
+  Contact* contact = nullptr;            // its overlap, when the object has one collider
   bool queued = false, dead = false;
 };
 

@@ -305,6 +305,7 @@ struct PhysicsWorld::Impl {
 
   uint32_t nextColliderId = 1;
   size_t deadContacts = 0;
+  bool timing = false;
   double simSeconds = 0, triggerSeconds = 0, dispatchSeconds = 0;
 
   Impl(PhysicsWorld& s, Scene& sc) : self(s), scene(sc) {
@@ -371,6 +372,10 @@ struct PhysicsWorld::Impl {
     };
     unlink(p->trigger->partners, p->atTrigger, true);
     unlink(p->state->watchers, p->atObject, false);
+    if (p->contact) {
+      p->contact->via = nullptr;
+      p->contact = nullptr;
+    }
     p->dead = true;
     deadPartners.push_back(std::move(it->second));
     partners.erase(it);
@@ -381,6 +386,7 @@ struct PhysicsWorld::Impl {
     if (c.trigger) eraseValue(c.owner->triggers, &c);
     else {
       eraseValue(c.owner->solids, &c);
+      c.owner->soleSolid = c.owner->solids.size() == 1 ? c.owner->solids[0] : nullptr;
       c.owner->shapeDirty = true;
       markBody(*c.owner);
     }
@@ -396,6 +402,7 @@ struct PhysicsWorld::Impl {
     if (c.trigger) b->triggers.push_back(&c);
     else {
       b->solids.push_back(&c);
+      b->soleSolid = b->solids.size() == 1 ? b->solids[0] : nullptr;
       b->shapeDirty = true;
       markBody(*b);
     }
@@ -526,6 +533,10 @@ struct PhysicsWorld::Impl {
     if (k->dead) return;
     k->dead = true;
     ++deadContacts;
+    if (k->via) {
+      k->via->contact = nullptr;
+      k->via = nullptr;
+    }
     contactIndex.erase(contactKey(k->trigger, k->other));
     auto unlink = [](ColliderState* c, uint32_t at) {
       auto& list = c->contacts;
@@ -671,7 +682,10 @@ struct PhysicsWorld::Impl {
   static void forCandidates(PhysObject* o, F&& f) {
     if (o->dead) return;
     if (o->kind == PhysObject::BodyKind) {
-      for (ColliderState* c : static_cast<BodyState*>(o)->solids) f(c);
+      auto* b = static_cast<BodyState*>(o);
+      if (b->soleSolid) f(b->soleSolid);
+      else
+        for (ColliderState* c : b->solids) f(c);
     } else if (o->kind != PhysObject::RetiredKind) {
       f(static_cast<ColliderState*>(o));
     }
@@ -701,6 +715,7 @@ struct PhysicsWorld::Impl {
     bool placeChanged = !(rel == c.rel);
     c.scale = scale;
     c.shape = shape;
+    c.bound = shape.kind == ShapeGeom::Box ? glm::length(shape.half) : shape.radius;
     c.rel = rel;
     c.fieldsDirty = false;
     colliderWatches[c.slot].record(&n, c.ownerNode);
@@ -1035,7 +1050,7 @@ struct PhysicsWorld::Impl {
     const size_t nb = bodies.size();
     for (size_t i = 0; i < nb; ++i) {
       // The loop waits on memory, not on work: fetch ahead.
-      if (i + 4 < nb) __builtin_prefetch(bodyWatches[i + 4].firstLink());
+      if (i + 16 < nb) __builtin_prefetch(bodyWatches[i + 16].firstLink());
       if (!bodyWatches[i].changed()) continue;
       BodyState* b = bodies[i].get();
       b->movedByHand = b->rb != nullptr;
@@ -1082,7 +1097,7 @@ struct PhysicsWorld::Impl {
     // Colliders: moved or re-parented nodes.
     const size_t nc = colliders.size();
     for (size_t i = 0; i < nc; ++i) {
-      if (i + 4 < nc) __builtin_prefetch(colliderWatches[i + 4].firstLink());
+      if (i + 16 < nc) __builtin_prefetch(colliderWatches[i + 16].firstLink());
       if (!colliderWatches[i].changed()) continue;
       ColliderState* c = colliders[i].get();
       BodyState* owner = resolveOwner(*c->node);
@@ -1268,8 +1283,8 @@ struct PhysicsWorld::Impl {
     for (auto& b : bodies) {
       if (b->kinematic || !b->rb->isActive()) continue;
       int depth = 0;
-      for (const SceneNode* p = b->body->node().parent(); p; p = p->parent()) ++depth;
-      nested = nested || depth > 0;
+      for (const SceneNode* p = b->node->parent(); p; p = p->parent()) ++depth;
+      nested = nested || (!moved.empty() && depth != moved.front().first);
       moved.emplace_back(depth, b.get());
     }
     // Parents first, so a child body's place is not undone by its parent's.
@@ -1337,7 +1352,7 @@ struct PhysicsWorld::Impl {
   bool touches(const ColliderState& t, const ColliderState& c) const {
     btTransform tt = t.object->getWorldTransform();
     btTransform ct = c.object ? c.object->getWorldTransform() : worldTransform(c);
-    float r = c.shape.kind == ShapeGeom::Box ? glm::length(c.shape.half) : c.shape.radius;
+    float r = c.bound;
     if (t.shape.kind == ShapeGeom::Box) {
       btVector3 local = tt.invXform(ct.getOrigin());
       const Vec3& h = t.shape.half;
@@ -1350,6 +1365,20 @@ struct PhysicsWorld::Impl {
       }
       if (inside) return true;
       if (gap2 > r * r) return false;
+      if (c.shape.kind == ShapeGeom::Box) {
+        // A box resting on the trigger's floor: its true extent along the
+        // trigger's axes settles it, short of the full test.
+        btMatrix3x3 rot = tt.getBasis().transposeTimes(ct.getBasis());
+        bool contained = true;
+        for (int k = 0; k < 3; ++k) {
+          float e = std::fabs(rot[k][0]) * c.shape.half.x + std::fabs(rot[k][1]) * c.shape.half.y +
+                    std::fabs(rot[k][2]) * c.shape.half.z;
+          float a = std::fabs(local[k]);
+          if (a > e + h[k]) return false;
+          contained = contained && a + e <= h[k];
+        }
+        if (contained) return true;
+      }
     } else {
       float d = (ct.getOrigin() - tt.getOrigin()).length();
       if (d + r <= t.shape.radius) return true;
@@ -1364,13 +1393,17 @@ struct PhysicsWorld::Impl {
   }
 
   // Decides one trigger/collider pair: enter, exit or nothing.
-  void testPair(ColliderState* t, ColliderState* c) {
+  // Decides one trigger/collider pair: enter, exit or nothing. Colliders
+  // being destroyed are left to the dispatch, which tells nobody of them.
+  void testPair(ColliderState* t, ColliderState* c, Partner* via = nullptr) {
     if (t == c) return;
-    uint64_t key = contactKey(t, c);
-    auto it = contactIndex.find(key);
-    Contact* k = it == contactIndex.end() ? nullptr : it->second;
-    bool gone = t->collider->destroyPending() || c->collider->destroyPending();
-    bool eligible = !gone && (t->owner || c->owner) && t->owner != c->owner;
+    bool single = via && (via->state->kind != PhysObject::BodyKind || static_cast<BodyState*>(via->state)->soleSolid);
+    Contact* k = single && via->contact && via->contact->other == c ? via->contact : nullptr;
+    if (!k) {
+      auto it = contactIndex.find(contactKey(t, c));
+      if (it != contactIndex.end()) k = it->second;
+    }
+    bool eligible = (t->owner || c->owner) && t->owner != c->owner;
     bool hit = eligible && built(*t) && built(*c) && touches(*t, *c);
     if (hit && !k) {
       if (freeContacts.empty()) {
@@ -1388,13 +1421,17 @@ struct PhysicsWorld::Impl {
       t->contacts.push_back(k);
       k->atOther = static_cast<uint32_t>(c->contacts.size());
       c->contacts.push_back(k);
-      contactIndex[key] = k;
+      contactIndex[contactKey(t, c)] = k;
       contacts.push_back(k);
       enters.push_back(k);
     } else if (!hit && k) {
-      // A destroyed collider's overlaps end without a word.
-      if (!gone) exits.push_back({t, c});
+      exits.push_back({t, c});
       killContact(k);
+      return;
+    }
+    if (k && single && !k->via && !via->contact) {
+      via->contact = k;
+      k->via = via;
     }
   }
 
@@ -1410,7 +1447,16 @@ struct PhysicsWorld::Impl {
         return true;
       });
     }
-    for (size_t i = 0; i < retest.size(); ++i) {
+    const size_t n = retest.size();
+    for (size_t i = 0; i < n; ++i) {
+      // Each pair leads through a few scattered records: fetch ahead.
+      if (i + 12 < n) __builtin_prefetch(retest[i + 12]);
+      if (i + 8 < n) __builtin_prefetch(retest[i + 8]->state);
+      if (i + 4 < n && retest[i + 4]->state->kind == PhysObject::BodyKind) {
+        auto* b = static_cast<BodyState*>(retest[i + 4]->state);
+        __builtin_prefetch(b->soleSolid);
+        __builtin_prefetch(b->rb.get());
+      }
       Partner* pa = retest[i];
       pa->queued = false;
       if (pa->dead) continue;
@@ -1419,7 +1465,7 @@ struct PhysicsWorld::Impl {
       if (o->dead || !built(*t) || (pa->seenTrigger == t->stamp && pa->seenObject == o->stamp)) continue;
       pa->seenTrigger = t->stamp;
       pa->seenObject = o->stamp;
-      forCandidates(o, [&](ColliderState* c) { testPair(t, c); });
+      forCandidates(o, [&](ColliderState* c) { testPair(t, c, pa); });
     }
     retest.clear();
     deadPartners.clear();
@@ -1427,14 +1473,14 @@ struct PhysicsWorld::Impl {
 
   // ---- telling scripts -----------------------------------------------------
 
+  // The scene's scripts by node. Only the list of scripts is fingerprinted:
+  // a script's node never changes, and a new script that took a gone one's
+  // place in memory is caught when it is called (tell checks its node).
   void refreshListeners() {
     uint64_t h = 1469598103934665603ull;
     const auto& scripts = scene.scripts();
-    for (GameScript* s : scripts) {
-      if (!s) continue;
-      h = (h ^ reinterpret_cast<uintptr_t>(s)) * 1099511628211ull;
-      h = (h ^ reinterpret_cast<uintptr_t>(&s->node())) * 1099511628211ull;
-    }
+    for (GameScript* s : scripts) h = (h ^ reinterpret_cast<uintptr_t>(s)) * 1099511628211ull;
+    h ^= scripts.size();
     if (h == rosterHash) return;
     rosterHash = h;
     ++listenerEpoch;
@@ -1477,6 +1523,10 @@ struct PhysicsWorld::Impl {
       for (uint32_t i = from; i < from + count; ++i) {
         if (!live(self) || !live(other)) return;
         GameScript* s = listenerScripts[i];
+        if (&s->node() != listenerNodes[i]) {
+          rosterHash = 0;  // built from a script since gone: rebuild next time
+          continue;
+        }
         if (!s->isActiveAndEnabled() || s->destroyPending()) continue;
         Collider& o = *other.collider;
         switch (call) {
@@ -1536,6 +1586,13 @@ struct PhysicsWorld::Impl {
   void step(float dt) {
     syncIn();
     controlVehicles(dt);
+    if (!timing) {
+      world->stepSimulation(dt, 0);
+      syncOut(dt);
+      findOverlaps();
+      dispatch();
+      return;
+    }
     auto t0 = Clock::now();
     world->stepSimulation(dt, 0);
     auto t1 = Clock::now();
@@ -1572,6 +1629,7 @@ void PhysicsWorld::setGravity(Vec3 g) {
 size_t PhysicsWorld::bodyCount() const { return impl_->bodies.size(); }
 size_t PhysicsWorld::colliderCount() const { return impl_->colliders.size(); }
 size_t PhysicsWorld::triggerContactCount() const { return impl_->contactIndex.size(); }
+void PhysicsWorld::setTiming(bool on) { impl_->timing = on; }
 double PhysicsWorld::lastSimulationSeconds() const { return impl_->simSeconds; }
 double PhysicsWorld::lastTriggerSeconds() const { return impl_->triggerSeconds; }
 double PhysicsWorld::lastDispatchSeconds() const { return impl_->dispatchSeconds; }

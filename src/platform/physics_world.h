@@ -39,7 +39,8 @@ class PhysicsWorld : public SceneSystem {
   size_t colliderCount() const;
   size_t triggerContactCount() const;  // trigger overlaps as of the last step
   // Seconds the last step spent in Bullet itself, in working out trigger
-  // overlaps, and in the scripts' trigger calls.
+  // overlaps, and in the scripts' trigger calls; measured while timing is on.
+  void setTiming(bool on);
   double lastSimulationSeconds() const;
   double lastTriggerSeconds() const;
   double lastDispatchSeconds() const;

@@ -1,8 +1,15 @@
+#include "ads/banner.h"
+#include "ads/reklam_interstitial.h"
+#include "ads/reward_ad.h"
 #include "platform/runtime.h"
 
 namespace truck {
 
 // The advert components.
-void registerAdsTypes(TypeRegistry& r) { (void)r; }
+void registerAdsTypes(TypeRegistry& r) {
+  r.add<RewardAD>("RewardAD");
+  r.add<ReklamInterstitial>("ReklamInterstitial");
+  r.add<banner>("banner");
+}
 
 }  // namespace truck

@@ -1,8 +1,9 @@
+#include "menu/menu_manager.h"
 #include "platform/runtime.h"
 
 namespace truck {
 
 // The main-menu components.
-void registerMenuTypes(TypeRegistry& r) { (void)r; }
+void registerMenuTypes(TypeRegistry& r) { r.add<MenuManager>("MenuManager"); }
 
 }  // namespace truck

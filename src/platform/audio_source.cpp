@@ -61,7 +61,7 @@ void AudioSource::onDisable() { stop(); }
 void AudioSource::describe(Describer& d) {
   d.field("clip", clip).field("loop", loop).field("playOnAwake", playOnAwake)
    .field("volume", volume).field("mute", mute)
-   .call("Play", &AudioSource::play).call("Stop", &AudioSource::stop);
+   .call("play", &AudioSource::play).call("stop", &AudioSource::stop);
 }
 
 }  // namespace truck

@@ -23,6 +23,8 @@ using Json = nlohmann::json;
 class SceneNode;
 class Component;
 class Describer;
+class Runtime;
+class TypeRegistry;
 
 // Anything with a description: components and data assets.
 class Describable {
@@ -31,10 +33,15 @@ class Describable {
   virtual void describe(Describer&) {}
   // The name the registry made this object under (null when made in code).
   const std::string* registeredType() const { return registeredType_; }
+  // The registry that made this object (null when made in code): how an
+  // object outside any scene reaches its runtime, for class-wide values kept
+  // in the store.
+  const TypeRegistry* registry() const { return registry_; }
 
  private:
   friend class TypeRegistry;
   const std::string* registeredType_ = nullptr;
+  const TypeRegistry* registry_ = nullptr;
 };
 
 // A field value that does not fit its field; the loader adds file and node.
@@ -398,9 +405,10 @@ class TypeRegistry {
     e.name = name;
     e.isComponent = std::is_base_of_v<Component, T>;
     const std::string* stamp = &e.name;  // map nodes never move
-    e.create = [stamp] {
+    e.create = [stamp, this] {
       std::unique_ptr<Describable> p(new T());
       p->registeredType_ = stamp;
+      p->registry_ = this;
       return p;
     };
     byType_[std::type_index(typeid(T))] = name;
@@ -412,8 +420,12 @@ class TypeRegistry {
   const std::string& nameOf(const Describable& obj) const;
   const std::vector<std::string>& names() const { return order_; }
   void resetStatics() const;
+  // The runtime that owns this registry (null for one made on its own).
+  Runtime* runtime() const { return runtime_; }
+  void setRuntime(Runtime* rt) { runtime_ = rt; }
 
  private:
+  Runtime* runtime_ = nullptr;
   std::unordered_map<std::string, Entry> byName_;
   std::unordered_map<std::type_index, std::string> byType_;
   std::vector<std::string> order_;

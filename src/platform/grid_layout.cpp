@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rect_transform.h"
 #include "platform/scene_node.h"
 
 namespace truck {
@@ -48,6 +49,27 @@ int GridLayout::cellIndexOf(const SceneNode& child) const {
     ++i;
   }
   return -1;
+}
+
+void GridLayout::arrange() {
+  Vec2 size{0.f}, pivot{0.5f};
+  if (auto* rect = node().get<RectTransform>()) size = rect->size, pivot = rect->pivot;
+  Vec2 topLeft{-pivot.x * size.x, (1.f - pivot.y) * size.y};
+  int i = 0;
+  for (auto& c : node().children()) {
+    if (!c->activeSelf()) continue;
+    Vec2 cell = cellOffset(i++);
+    Vec2 childPivot{0.5f};
+    if (auto* rect = c->get<RectTransform>()) {
+      rect->size = cellSize;
+      childPivot = rect->pivot;
+    }
+    Vec3 now = c->transform().localPosition();
+    Vec3 want{topLeft.x + cell.x + childPivot.x * cellSize.x, topLeft.y - cell.y - (1.f - childPivot.y) * cellSize.y,
+              now.z};
+    // Unchanged placements are left alone, so nothing looks moved.
+    if (want != now) c->transform().setLocalPosition(want);
+  }
 }
 
 void GridLayout::describe(Describer& d) {

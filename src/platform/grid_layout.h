@@ -1,7 +1,9 @@
 // A grid that places a user-interface node's active children in cells, row
-// by row from the top-left, a fixed number of columns wide.
+// by row from the top-left, a fixed number of columns wide; children with a
+// RectTransform take the cell's size. It lays out after each frame's late
+// updates, or at once on arrange().
 #pragma once
-#include "platform/component.h"
+#include "platform/game_script.h"
 #include "platform/math.h"
 
 namespace truck {
@@ -23,7 +25,7 @@ struct FieldCodec<Padding> {
   static void copy(Padding& d, const Padding& s, const CopyMap&) { d = s; }
 };
 
-class GridLayout : public Component {
+class GridLayout : public GameScript {
  public:
   Vec2 cellSize{100.f, 100.f};  // pixels
   Vec2 spacing{0.f, 0.f};       // between columns (x) and rows (y)
@@ -43,6 +45,11 @@ class GridLayout : public Component {
   Vec2 cellOffset(int index) const;
   // The cell of a child, or -1 for one that takes none.
   int cellIndexOf(const SceneNode& child) const;
+  // Places the children in their cells now: their local positions (pixels
+  // from the node's own pivot) put each child's pivot where its cell has it.
+  void arrange();
+
+  void lateUpdate() override { arrange(); }
 
   void describe(Describer& d) override;
 

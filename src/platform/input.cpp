@@ -7,7 +7,7 @@
 namespace truck {
 
 float Input::axis(std::string_view name) const {
-  auto it = axes_.find(std::string(name));
+  auto it = axes_.find(name);
   return it == axes_.end() ? 0.f : it->second;
 }
 

@@ -1,7 +1,9 @@
 // This frame's input: keys, axes, touches, pointer and drags. The front end
 // or a test fills it before a frame; per-frame events clear after it.
 #pragma once
+#include <functional>
 #include <string>
+#include <functional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -91,7 +93,12 @@ class Input {
  private:
   Touch* findTouch(int fingerId);
 
-  std::unordered_map<std::string, float> axes_;
+  // Looked up by view, so reading an axis with a long name never allocates.
+  struct AxisHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, float, AxisHash, std::equal_to<>> axes_;
   std::unordered_set<std::string> down_, held_, tapped_;
   std::vector<Touch> touches_;
   std::vector<DragEvent> drags_;

@@ -12,6 +12,7 @@ Runtime::Runtime(Options o)
       random_(o.seed),
       scenes_(std::make_unique<SceneManager>(*this)),
       scene_(std::make_unique<Scene>(*this, "")) {
+  types_.setRuntime(this);
   registerPlatformTypes(types_);
   scene_->begin();
 }
@@ -32,7 +33,8 @@ void Runtime::replaceScene(std::unique_ptr<Scene> next) {
   auto survivors = scene_->teardown();
   std::unique_ptr<Scene> old = std::move(scene_);
   scene_ = std::move(next);
-  for (auto& s : survivors) scene_->adopt(std::move(s));
+  // Survivors stay survivors: they outlive every later load too.
+  for (auto& s : survivors) scene_->keepAcrossLoads(scene_->adopt(std::move(s)));
   old.reset();
   scene_->begin();
 }

@@ -1,11 +1,18 @@
 #include "platform/scenario.h"
 
 #include <cmath>
+#include <fstream>
 #include <set>
 
 #include "platform/button.h"
+#include "platform/game_settings.h"
+#include "platform/http_client.h"
 #include "platform/input_field.h"
+#include "platform/promo_server.h"
+#include "platform/rect_transform.h"
 #include "platform/scene_loader.h"
+#include "platform/scripted_ad_service.h"
+#include "platform/scripted_promo_service.h"
 #include "platform/text_label.h"
 #include "platform/toggle.h"
 
@@ -197,6 +204,9 @@ class Runner {
   Runner(const Json& scenario, fs::path file, const ScenarioOptions& options)
       : doc_(scenario), file_(std::move(file)), dir_(file_.parent_path()), options_(options) {}
 
+  // The steps as written (keys in file order), for messages.
+  std::vector<std::string> writtenSteps;
+
   ScenarioResult run();
 
  private:
@@ -226,14 +236,19 @@ class Runner {
   void allowKeys(const Json& step, std::initializer_list<const char*> keys);
   void expectValue(const std::string& what, const Json& found, const Json& want);
 
-  // ---- keys of subsystems still to come (see the block below) ----
+  // ---- the outside services and touch and drag input ----
   void serviceHeader(const std::string& key, const Json& value);
   void serviceStep(const std::string& key, const Json& step);
   void serviceExpect(const std::string& key, const Json& e);
+  ScriptedAdService::Rewarded advertOutcome(const Json& v);
+  void touchStep(const Json& t);
+  Vec2 readVec2(const Json& v, const char* what);
 
   const Json& doc_;
   fs::path file_, dir_;
   const ScenarioOptions& options_;
+  // Outlives the runtime, whose HTTP client may still be talking to it.
+  std::unique_ptr<PromoServer> promoServer_;
   std::unique_ptr<Runtime> rt_;
   std::unique_ptr<LiveResolver> resolver_;
   uint64_t logStart_ = 0;
@@ -291,6 +306,9 @@ void Runner::makeRuntime() {
   rt_->log().setEcho(options_.echoLog);
   logStart_ = rt_->log().total();
   resolver_ = std::make_unique<LiveResolver>(*rt_, dir_);
+  // Each frame's poll finishes the requests in flight, so what a scenario
+  // sees of the network never depends on timing.
+  HttpClient::of(*rt_).settings().finishWithinPoll = true;
 
   if (auto it = doc_.find("fixedStep"); it != doc_.end()) {
     if (!it->is_number() || !(it->get<double>() > 0)) failWith("\"fixedStep\" takes a number above 0");
@@ -348,6 +366,8 @@ void Runner::loadFirstScene() {
       files.push_back((dir_ / f.get<std::string>()).lexically_normal());
     }
     sm.setBuildFiles(files);
+  } else if (!options_.defaultBuild.empty()) {
+    sm.setBuildFiles(options_.defaultBuild);
   }
   auto it = doc_.find("scene");
   if (it == doc_.end()) {
@@ -355,6 +375,9 @@ void Runner::loadFirstScene() {
     sm.loadNow(0);
   } else if (it->is_object()) {
     sm.loadJsonNow(*it, file_);
+  } else if (it->is_string() && !fs::exists(dir_ / it->get<std::string>()) && sm.buildIndexOf(it->get<std::string>()) >= 0) {
+    // A scene of the build list by its name ("Career").
+    sm.loadNow(sm.buildIndexOf(it->get<std::string>()));
   } else if (it->is_string()) {
     fs::path p = (dir_ / it->get<std::string>()).lexically_normal();
     std::string key = AssetCache::keyOf(p);
@@ -377,7 +400,7 @@ ScenarioResult Runner::run() {
     loadFirstScene();
     const Json& steps = doc_["steps"];
     for (size_t i = 0; i < steps.size(); ++i) {
-      step_ = "step " + std::to_string(i + 1) + " " + show(steps[i]);
+      step_ = "step " + std::to_string(i + 1) + " " + (i < writtenSteps.size() ? writtenSteps[i] : show(steps[i]));
       runStep(steps[i]);
       checkLoads();
       r.stepsRun = static_cast<int>(i + 1);
@@ -462,7 +485,16 @@ void Runner::runStep(const Json& s) {
       node(s["call"]).setActive(arg->get<bool>());
       return;
     }
-    Component& c = component(s["call"], {}, name);
+    Json target = s["call"];
+    if (target.is_string() && !target.get<std::string>().empty() && target.get<std::string>()[0] != '/') {
+      // A class-wide link (LoadingManager.instance): the component it holds.
+      std::unique_ptr<Describable> holder;
+      std::unique_ptr<FieldAccess> access;
+      Json held = staticField(target.get<std::string>(), holder, access).write();
+      if (!held.is_string()) failWith(target.get<std::string>() + " holds no link, found " + show(held));
+      target = held;
+    }
+    Component& c = component(target, {}, name);
     try {
       invokeOperation(c, name, arg);
     } catch (const FieldError& e) {
@@ -798,18 +830,132 @@ void Runner::expectStep(const Json& e) {
   }
 }
 
-// ---- keys of subsystems still to come ----
-// The simulated advert and promotion services, HTTP and touch and drag input
-// are built elsewhere; until they are wired here their keys fail loudly
-// instead of passing unchecked. `opened` needs only the device.
+// ---- the outside services and touch and drag input ----
+// Without "adverts" or "promoInit" the game's own simulated services run;
+// with them, controllable ones that end each advert or initialisation as
+// the scenario says.
 
-void Runner::serviceHeader(const std::string& key, const Json&) {
-  failWith("not supported yet: header key \"" + key + "\" (the simulated advert and promotion services)");
+ScriptedAdService::Rewarded Runner::advertOutcome(const Json& v) {
+  if (v == "complete") return ScriptedAdService::Rewarded::Complete;
+  if (v == "abort") return ScriptedAdService::Rewarded::Abort;
+  failWith("\"adverts\" takes \"complete\" or \"abort\", found " + show(v));
 }
 
-void Runner::serviceStep(const std::string& key, const Json&) {
-  if (key == "touch" || key == "drag") failWith("not supported yet: step \"" + key + "\" (touch and drag input)");
-  failWith("not supported yet: step \"" + key + "\" (the simulated advert and promotion services)");
+Vec2 Runner::readVec2(const Json& v, const char* what) {
+  Vec2 out;
+  try {
+    FieldCodec<Vec2>::read(out, v, nullptr);
+  } catch (const FieldError& e) {
+    failWith(std::string("\"") + what + "\": " + e.what());
+  }
+  return out;
+}
+
+void Runner::serviceHeader(const std::string& key, const Json& value) {
+  if (key == "adverts") {
+    rt_->setService<AdService>(std::make_unique<ScriptedAdService>(advertOutcome(value)));
+  } else if (key == "promoInit") {
+    if (!value.is_boolean()) failWith("\"promoInit\" takes true or false, found " + show(value));
+    auto promo = std::make_unique<ScriptedPromoService>(*rt_);
+    promo->setInitOutcome(value.get<bool>());
+    rt_->setService<PromoService>(std::move(promo));
+  } else if (key == "promoServer") {
+    if (!value.is_object()) failWith("\"promoServer\" takes {\"catalogue\": TEXT, \"icons\": {PATH: FILE}}");
+    for (auto& [k, v] : value.items())
+      if (k != "catalogue" && k != "icons") failWith("unknown \"promoServer\" key \"" + k + "\"");
+    auto server = std::make_unique<PromoServer>();
+    if (value.contains("catalogue")) {
+      if (!value["catalogue"].is_string()) failWith("\"promoServer\" \"catalogue\" takes a text");
+      server->setCatalogue(value["catalogue"].get<std::string>());
+    }
+    if (value.contains("icons")) {
+      const Json& icons = value["icons"];
+      if (!icons.is_object()) failWith("\"promoServer\" \"icons\" takes an object of path to file");
+      for (auto& [path, file] : icons.items()) {
+        if (path.empty() || path[0] != '/') failWith("icon path " + show(Json(path)) + " must begin with /");
+        if (!file.is_string()) failWith("icon " + path + " takes a file name, found " + show(file));
+        fs::path f = (dir_ / file.get<std::string>()).lexically_normal();
+        std::error_code ec;
+        if (!fs::is_regular_file(f, ec)) failWith("icon " + path + ": no such file " + f.string());
+        server->setIcon(path, f);
+      }
+    }
+    if (!server->start()) failWith(server->error());
+    GameSettings::of(*rt_).promoServerBase = server->baseUrl();
+    promoServer_ = std::move(server);
+  }
+}
+
+void Runner::touchStep(const Json& t) {
+  if (!t.is_object()) failWith("a touch is {\"finger\": N, \"phase\": .., \"position\": [x, y]} or with \"delta\"");
+  allowKeys(t, {"finger", "phase", "position", "delta"});
+  int finger = 0;
+  if (t.contains("finger")) {
+    if (!t["finger"].is_number_integer()) failWith("\"finger\" takes a whole number");
+    finger = t["finger"].get<int>();
+  }
+  const Json& phase = need(t, "phase");
+  Input& in = rt_->input();
+  const Touch* now = nullptr;
+  for (auto& x : in.touches())
+    if (x.fingerId == finger) now = &x;
+  auto target = [&]() -> Vec2 {
+    if (t.contains("position")) return readVec2(t["position"], "position");
+    if (t.contains("delta")) {
+      if (!now) failWith("finger " + std::to_string(finger) + " is not on the screen to move by \"delta\"");
+      return now->position + readVec2(t["delta"], "delta");
+    }
+    failWith("needs \"position\" or \"delta\"");
+  };
+  if (phase == "began") {
+    if (t.contains("delta")) failWith("a touch begins at a \"position\"");
+    in.beginTouch(finger, target());
+  } else if (phase == "moved") {
+    if (!now) failWith("finger " + std::to_string(finger) + " is not on the screen");
+    in.moveTouch(finger, target());
+  } else if (phase == "ended" || phase == "canceled") {
+    if (!now) failWith("finger " + std::to_string(finger) + " is not on the screen");
+    if (t.contains("position") || t.contains("delta")) in.moveTouch(finger, target());
+    in.endTouch(finger, phase == "canceled");
+  } else {
+    failWith("\"phase\" takes \"began\", \"moved\", \"ended\" or \"canceled\", found " + show(phase));
+  }
+}
+
+void Runner::serviceStep(const std::string& key, const Json& s) {
+  if (key == "touch") {
+    allowKeys(s, {"touch"});
+    const Json& t = s["touch"];
+    if (t.is_array()) {
+      for (auto& one : t) touchStep(one);
+    } else {
+      touchStep(t);
+    }
+  } else if (key == "drag") {
+    allowKeys(s, {"drag", "delta", "from"});
+    SceneNode& n = node(s["drag"]);
+    Vec2 delta = readVec2(need(s, "delta"), "delta");
+    Vec2 from = s.contains("from") ? readVec2(s["from"], "from") : Vec2(0.f);
+    if (!s.contains("from"))
+      if (auto* rect = n.get<RectTransform>()) from = rect->screenPosition();
+    rt_->input().drag(n, delta, from);
+  } else if (key == "adverts") {
+    allowKeys(s, {"adverts"});
+    auto outcome = advertOutcome(s["adverts"]);
+    if (auto* scripted = dynamic_cast<ScriptedAdService*>(&AdService::of(*rt_)))
+      scripted->setRewardedOutcome(outcome);
+    else
+      rt_->setService<AdService>(std::make_unique<ScriptedAdService>(outcome));
+  } else if (key == "promoPopup") {
+    allowKeys(s, {"promoPopup"});
+    const Json& v = s["promoPopup"];
+    PromoService& promo = PromoService::of(*rt_);
+    bool acted;
+    if (v == "openApp") acted = promo.openApp();
+    else if (v == "close") acted = promo.closePopup();
+    else failWith("\"promoPopup\" takes \"openApp\" or \"close\", found " + show(v));
+    if (!acted) failWith("no promotion popup is open");
+  }
 }
 
 void Runner::serviceExpect(const std::string& key, const Json& e) {
@@ -823,7 +969,8 @@ void Runner::serviceExpect(const std::string& key, const Json& e) {
     failWith("expected the device to have been asked to open " + show(Json(url)) + ", found " +
              show(Json(urls)));
   }
-  failWith("not supported yet: expectation \"" + key + "\" (the HTTP client)");
+  allowKeys(e, {"requests"});
+  expectValue("the number of HTTP requests sent", Json(HttpClient::of(*rt_).requestsSent()), e["requests"]);
 }
 
 }  // namespace
@@ -842,7 +989,18 @@ ScenarioResult runScenarioFile(const fs::path& file, const ScenarioOptions& opti
     r.messages.push_back(e.what());
     return r;
   }
-  return runScenario(doc, file, options);
+  Runner r(doc, file, options);
+  // Messages show each step with its keys in the order they were written.
+  try {
+    std::ifstream in(file, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto ordered = nlohmann::ordered_json::parse(text);
+    if (ordered.is_object() && ordered.contains("steps") && ordered["steps"].is_array())
+      for (auto& st : ordered["steps"]) r.writtenSteps.push_back(st.dump());
+  } catch (const std::exception&) {
+    r.writtenSteps.clear();
+  }
+  return r.run();
 }
 
 }  // namespace truck

@@ -133,7 +133,7 @@ class FileLoad : public LinkResolver {
   std::shared_ptr<Describable> resolveAsset(const std::string& path) override;
 
  private:
-  void place(SceneNode& n, const Json& j, const std::string& path, bool isTemplateCopy);
+  void place(SceneNode& n, const Json& j, const std::string& path);
 
   Runtime& rt_;
   AssetCache& cache_;
@@ -141,7 +141,7 @@ class FileLoad : public LinkResolver {
   Kind kind_;
 };
 
-void FileLoad::place(SceneNode& n, const Json& j, const std::string& path, bool isTemplateCopy) {
+void FileLoad::place(SceneNode& n, const Json& j, const std::string& path) {
   if (auto it = j.find("tag"); it != j.end()) {
     if (!it->is_string()) fail(path, "\"tag\" expects a string, found " + it->dump());
     n.setTag(it->get<std::string>());
@@ -165,7 +165,6 @@ void FileLoad::place(SceneNode& n, const Json& j, const std::string& path, bool 
   vec("position", [&](Vec3 v) { t.setLocalPosition(v); });
   vec("rotation", [&](Vec3 v) { t.setLocalRotation(quatFromEuler(v)); });
   vec("scale", [&](Vec3 v) { t.setLocalScale(v); });
-  (void)isTemplateCopy;
 }
 
 std::unique_ptr<SceneNode> FileLoad::buildNode(const Json& j, const std::string& parentPath) {
@@ -201,7 +200,7 @@ std::unique_ptr<SceneNode> FileLoad::buildNode(const Json& j, const std::string&
     node = cache_.scratch_->copyTree(*tpl);
     if (nameIt != j.end()) node->setName(nameIt->get<std::string>());
     else path = parentPath + "/" + node->name();
-    place(*node, j, path, true);
+    place(*node, j, path);
     return node;
   }
 
@@ -210,7 +209,7 @@ std::unique_ptr<SceneNode> FileLoad::buildNode(const Json& j, const std::string&
         k != "components" && k != "children")
       fail(path, "unknown key \"" + k + "\"");
   node = std::make_unique<SceneNode>(nameIt->get<std::string>());
-  place(*node, j, path, false);
+  place(*node, j, path);
 
   if (auto it = j.find("components"); it != j.end()) {
     if (!it->is_array()) fail(path, "\"components\" expects a list, found " + it->dump());

@@ -2,11 +2,6 @@
 
 namespace truck {
 
-AdService& AdService::of(Runtime& rt) {
-  if (auto* a = rt.service<AdService>()) return *a;
-  return rt.setService<AdService>(std::make_unique<SimulatedAdService>(rt));
-}
-
 void SimulatedAdService::initialize() {
   if (!ready_) initializing_ = true;
 }

@@ -24,13 +24,18 @@ TimedRoutine LoadingManager::_LoadSceneIE(int index) {
   if (panel) panel->setActive(true);
   std::shared_ptr<SceneLoadOperation> op = runtime().scenes().loadSceneAsync(index);
   while (!op->done()) {
-    // The load reports 0.9 when ready, so 0.9 reads as full; not clamped.
-    float shown = op->progress() / 0.9f;
-    if (progress) progress->setValue(shown);
-    if (progressText) progressText->text = "%" + std::to_string(std::lrint(shown * 100.f));
+    showProgress(op->progress());
     co_await NextFrame{};
   }
   if (panel) panel->setActive(false);
+}
+
+void LoadingManager::showProgress(float reported) {
+  // A load reports 0.9 once it is ready, so 0.9 reads as full.
+  float shown = reported / 0.9f;
+  if (progress) progress->setValue(shown);
+  // lrint rounds to nearest, halves to even, in the default rounding mode.
+  if (progressText) progressText->text = "%" + std::to_string(std::lrint(shown * 100.f));
 }
 
 void LoadingManager::describe(Describer& d) {

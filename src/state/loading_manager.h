@@ -21,6 +21,9 @@ class LoadingManager : public GameScript {
   // The loading routine: shows the panel, polls the load once a frame and
   // hides the panel once the new scene is active.
   TimedRoutine _LoadSceneIE(int index);
+  // Shows a reported progress: 0.9 reads as a full bar and "%100"; the
+  // percentage rounds halves to even and is not clamped.
+  void showProgress(float reported);
 
   void awake() override;
   void describe(Describer& d) override;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/grid_layout.h"
+#include "platform/rect_transform.h"
 #include "platform/runtime.h"
 
 namespace truck {
@@ -71,6 +72,33 @@ TEST_F(GridFixture, CellsFillRowsFromTheTopLeft) {
   EXPECT_EQ(grid->cellOffset(3), Vec2(1, 10 + 105));
   addChildren(2);
   EXPECT_FLOAT_EQ(grid->minWidth(), 1 + 2 + 80 * 2 + 4);
+}
+
+TEST_F(GridFixture, ArrangePutsEachChildInItsCell) {
+  auto& rect = content->add<RectTransform>();
+  rect.size = {300, 400};
+  rect.pivot = {0.5f, 1.f};  // top centre
+  grid->cellSize = {80, 100};
+  grid->spacing = {4, 5};
+  grid->padding = {1, 2, 10, 20};
+  grid->columns = 3;
+  addChildren(1);
+  addChildren(1, false);
+  addChildren(3);
+  RectTransform& last = content->child(4)->add<RectTransform>();
+  last.pivot = {0, 0};
+  last.size = {1, 1};
+  rt.frame(0.02f);  // laid out after the late updates
+  // Top-left of the content lies at (-150, 0) from its pivot.
+  EXPECT_EQ(content->child(0)->transform().localPosition(), Vec3(-150 + 1 + 40, -10 - 50, 0));
+  EXPECT_EQ(content->child(1)->transform().localPosition(), Vec3(0, 0, 0));  // inactive: left alone
+  EXPECT_EQ(content->child(2)->transform().localPosition(), Vec3(-150 + 1 + 84 + 40, -10 - 50, 0));
+  // The fourth cell begins the second row; its child's pivot is its bottom-left.
+  EXPECT_EQ(content->child(4)->transform().localPosition(), Vec3(-150 + 1, -10 - 105 - 100, 0));
+  EXPECT_EQ(last.size, Vec2(80, 100));
+  uint64_t v = content->child(0)->transform().version();
+  rt.frame(0.02f);
+  EXPECT_EQ(content->child(0)->transform().version(), v);  // nothing moved: nothing written
 }
 
 }  // namespace

@@ -3,6 +3,11 @@
 // redirects, and the cap on answer size.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <condition_variable>
 #include <mutex>
 
@@ -46,6 +51,15 @@ struct HttpFixture : ::testing::Test {
       std::unique_lock lock(m);
       cv.wait_for(lock, 5s, [this] { return release; });
       res.set_content("late", "text/plain");
+    });
+    s.Get("/trickle", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("text/plain", [this](size_t, httplib::DataSink& sink) {
+        sink.write("abc", 3);
+        std::unique_lock lock(m);
+        cv.wait_for(lock, 5s, [this] { return release; });
+        sink.done();
+        return true;
+      });
     });
     s.Get("/big", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(std::string(5000, 'x'), "text/plain");
@@ -186,6 +200,49 @@ TEST_F(HttpFixture, TimeOutAlsoBoundsAPollThatWaitsForCompletion) {
   auto r = client->get(srv.url("/slow"));
   rt.frame(0.02f);
   ASSERT_TRUE(r->done());
+  EXPECT_NE(r->error().find("timed out"), std::string::npos) << r->error();
+}
+
+TEST_F(HttpFixture, StalledTransferFailsOnTheLowSpeedLimit) {
+  client->settings().lowSpeedBytes = 100;
+  client->settings().lowSpeedSeconds = 1;
+  auto r = client->get(srv.url("/trickle"));
+  waitFor(*r);
+  EXPECT_TRUE(r->failed());
+  EXPECT_NE(r->error().find("timed out"), std::string::npos) << r->error();
+  EXPECT_TRUE(r->text().empty());
+}
+
+// A listening socket that never accepts, its queue already full: further
+// connections on the loopback get no answer to their SYN.
+struct BlackHole {
+  int fd = -1, filler = -1;
+  int port = 0;
+  BlackHole() {
+    fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(fd, 0);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+    filler = ::socket(AF_INET, SOCK_STREAM, 0);
+    ::connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  }
+  ~BlackHole() {
+    ::close(filler);
+    ::close(fd);
+  }
+};
+
+TEST_F(HttpFixture, ConnectionThatNeverOpensFailsOnTheConnectTimeOut) {
+  BlackHole hole;
+  client->settings().connectTimeoutMs = 200;
+  auto r = client->get("http://127.0.0.1:" + std::to_string(hole.port) + "/x");
+  waitFor(*r);
+  EXPECT_TRUE(r->failed());
   EXPECT_NE(r->error().find("timed out"), std::string::npos) << r->error();
 }
 

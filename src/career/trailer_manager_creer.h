@@ -1,0 +1,24 @@
+// The career's job trailer: a job taken shows one of the first three job
+// trailers at random behind the truck; a job delivered hides them all.
+#pragma once
+#include <vector>
+
+#include "platform/game_script.h"
+#include "platform/link.h"
+
+namespace truck {
+
+class SceneNode;
+
+class trailerManagerCreer : public GameScript {
+ public:
+  std::vector<Link<SceneNode>> dorseler;  // job trailers, hitched and hidden at the start
+  Link<SceneNode> trailerButton;          // the career trailer button, kept for the scene
+
+  // Shows a job trailer with none on, hides every one with one on.
+  void trailerManagment();
+
+  void describe(Describer& d) override;
+};
+
+}  // namespace truck

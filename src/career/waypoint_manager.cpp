@@ -1,0 +1,200 @@
+#include "career/waypoint_manager.h"
+
+#include "career/task_manager.h"
+#include "career/trailer_manager_creer.h"
+#include "platform/runtime.h"
+#include "platform/text_label.h"
+#include "state/keys.h"
+#include "world/waypoint.h"
+
+namespace truck {
+
+namespace {
+void setActive(const Link<SceneNode>& n, bool on) {
+  if (n) n->setActive(on);
+}
+}  // namespace
+
+int waypointManager::storedDepot(const PrefStore& store, std::string_view key) {
+  int i = store.getInt(key);
+  return i >= 0 && i < kDepotCount ? i : 0;
+}
+
+SceneNode* waypointManager::depot(int i) const {
+  return i >= 0 && i < static_cast<int>(gorev.size()) ? gorev[static_cast<size_t>(i)].get() : nullptr;
+}
+
+void waypointManager::start() {
+  PrefStore& store = runtime().store();
+  for (auto& a : leaveArea) setActive(a, false);
+  for (auto& g : gorev) setActive(g, true);
+  setActive(leaveTrailerText, false);
+  store.setInt(keys::kTrailerInt, 0);
+  store.setInt(keys::kLeaveArea1, 0);
+  store.setInt(keys::kLeaveArea2, 0);
+  setActive(endTaskUI, false);
+  store.setInt(keys::kGorevAl, 0);
+  setActive(waypointUI, false);
+  scanner_ = startRoutine(sayac());
+}
+
+void waypointManager::onEnable() {
+  // Switching the job point off ends its routines; the scanner comes back with it.
+  if (started() && runningRoutines() == 0) scanner_ = startRoutine(sayac());
+}
+
+TimedRoutine waypointManager::sayac() {
+  for (;;) {
+    co_await WaitSeconds{1};
+    scan();
+  }
+}
+
+void waypointManager::scan() {
+  PrefStore& store = runtime().store();
+  if (Truck) {
+    Vec3 truckAt = Truck->transform().position();
+    for (size_t i = 0; i < gorev.size(); ++i) {
+      SceneNode* g = gorev[i].get();
+      if (!g || !g->activeInHierarchy()) continue;
+      float d = glm::distance(truckAt, g->transform().position());
+      mesafeAS = d;
+      if (d < kNearDepot) {
+        mesafe = d;
+        store.setInt(keys::kYakindakiTask, static_cast<int>(i));
+      }
+    }
+  }
+
+  bool jobActive = store.getInt(keys::kGorevAl) == 1;
+  if (mesafeAS > kWaypointRange && jobActive) {
+    // Away from the destination: park the job point there and steer to it.
+    if (SceneNode* dest = depot(storedDepot(store, keys::kRandom))) {
+      transform().setPosition(dest->transform().position());
+      dest->setActive(true);
+      if (waypointUIX) waypointUIX->hedef = dest;
+    }
+    setActive(openTask, true);
+    setActive(leaveTheTask, true);
+    fillJobTexts();
+  } else if (mesafe < kWaypointRange && jobActive) {
+    setActive(waypointUI, true);
+    fillDistanceText();
+  } else if (mesafe < kWaypointRange && !jobActive) {
+    setActive(waypointUI, true);
+    if (SceneNode* here = depot(storedDepot(store, keys::kYakindakiTask))) {
+      if (waypointUIX) waypointUIX->hedef = here;
+      transform().setPosition(here->transform().position());
+    }
+    setActive(openTask, false);
+    setActive(leaveTheTask, false);
+  } else {
+    setActive(waypointUI, false);
+  }
+}
+
+void waypointManager::fillJobTexts() {
+  if (!taskManager) return;
+  PrefStore& store = runtime().store();
+  const Device& dev = runtime().device();
+  if (auto* t = taskManager->xtaskProfit.get()) t->text = dev.formatGeneral(store.getFloat(keys::kItaskProfit)) + " + EXTRAS";
+  fillDistanceText();
+  if (auto* t = taskManager->xtaskTones.get()) t->text = dev.formatGeneral(store.getFloat(keys::kItaskTones)) + " TONS";
+}
+
+void waypointManager::fillDistanceText() {
+  if (!taskManager) return;
+  if (auto* t = taskManager->xtaskDistance.get()) t->text = taskManager->distanceText(mesafeAS);
+}
+
+void waypointManager::onTriggerEnter(Collider&) {
+  PrefStore& store = runtime().store();
+  int job = store.getInt(keys::kGorevAl);
+  if (job == 0) {
+    if (taskManager) setActive(taskManager->taskUI, true);
+  } else if (job == 1) {
+    setActive(leaveTrailerText, true);
+    int dest = storedDepot(store, keys::kRandom);
+    if (dest < static_cast<int>(leaveArea.size())) setActive(leaveArea[static_cast<size_t>(dest)], true);
+  }
+}
+
+void waypointManager::onTriggerExit(Collider&) {
+  if (taskManager) setActive(taskManager->taskUI, false);
+}
+
+void waypointManager::gorevGor() {
+  if (taskManager) taskManager->taskCreator();
+}
+
+void waypointManager::gorevAlBırak() {
+  PrefStore& store = runtime().store();
+  if (store.getInt(keys::kGorevAl) != 0) return;
+  store.setInt(keys::kGorevAl, 1);
+  for (auto& g : gorev) setActive(g, false);
+  setActive(waypointUI, false);
+  if (trailerManagerCreerX) trailerManagerCreerX->trailerManagment();
+  // Rising out of the truck's way closes the offer panel through the leave event.
+  transform().setPosition(transform().position() + Vec3(0, kJobPointLift, 0));
+}
+
+void waypointManager::restartScanner() {
+  stopRoutine(scanner_);
+  scanner_ = startRoutine(sayac());
+}
+
+void waypointManager::showAllDepots() {
+  for (auto& a : leaveArea) setActive(a, false);
+  for (auto& g : gorev) setActive(g, true);
+}
+
+void waypointManager::gorevTeslim() {
+  PrefStore& store = runtime().store();
+  restartScanner();
+  showAllDepots();
+  setActive(leaveTrailerText, false);
+  store.setInt(keys::kLeaveArea1, 0);
+  store.setInt(keys::kLeaveArea2, 0);
+  if (taskManager) taskManager->endTask();
+  setActive(endTaskUI, true);
+  if (trailerManagerCreerX) trailerManagerCreerX->trailerManagment();
+  store.setInt(keys::kGorevAl, 0);
+  setActive(waypointUI, false);
+}
+
+void waypointManager::gorevIptal() {
+  PrefStore& store = runtime().store();
+  restartScanner();
+  showAllDepots();
+  for (size_t i = 0; i < trailers.size() && i < 4; ++i) setActive(trailers[i], false);
+  setActive(leaveTrailerText, false);
+  store.setInt(keys::kTrailerInt, 0);
+  store.setInt(keys::kLeaveArea1, 0);
+  store.setInt(keys::kLeaveArea2, 0);
+  setActive(endTaskUI, false);
+  store.setInt(keys::kGorevAl, 0);
+  setActive(waypointUI, false);
+}
+
+void waypointManager::describe(Describer& d) {
+  d.field("Truck", Truck)
+      .field("waypointUI", waypointUI)
+      .field("endTaskUI", endTaskUI)
+      .field("waypointUIX", waypointUIX)
+      .field("trailerManagerCreerX", trailerManagerCreerX)
+      .field("gorev", gorev)
+      .field("leaveArea", leaveArea)
+      .field("mesafe", mesafe)
+      .field("mesafeAS", mesafeAS)
+      .field("taskManager", taskManager)
+      .field("openTask", openTask)
+      .field("leaveTheTask", leaveTheTask)
+      .field("leaveTrailerText", leaveTrailerText)
+      .field("trailers", trailers)
+      .call("gorevGor", &waypointManager::gorevGor)
+      .call("gorevAlBırak", &waypointManager::gorevAlBırak)
+      .call("gorevTeslim", &waypointManager::gorevTeslim)
+      .call("gorevIptal", &waypointManager::gorevIptal);
+}
+
+}  // namespace truck

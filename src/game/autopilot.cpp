@@ -1,0 +1,304 @@
+#include "game/autopilot.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <set>
+
+#include "game/game_files.h"
+#include "game/registry.h"
+#include "platform/button.h"
+#include "platform/runtime.h"
+#include "platform/scene_manager.h"
+#include "platform/text_label.h"
+#include "platform/vehicle_rig.h"
+#include "state/keys.h"
+
+namespace truck {
+
+namespace {
+
+class Hasher {
+ public:
+  void bytes(const void* p, size_t n) {
+    auto* c = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) h_ = (h_ ^ c[i]) * 1099511628211ull;
+  }
+  void str(const std::string& s) { bytes(s.data(), s.size() + 1); }
+  template <class T>
+  void pod(const T& v) {
+    bytes(&v, sizeof v);
+  }
+  uint64_t value() const { return h_; }
+
+ private:
+  uint64_t h_ = 1469598103934665603ull;
+};
+
+// The first pressable button whose click calls the operation (with that
+// argument, when one is given), in the scene or under a node.
+Button* buttonFor(const std::vector<Button*>& buttons, std::string_view op, const Json* arg = nullptr) {
+  for (Button* b : buttons)
+    if (b->canPress())
+      for (auto& c : b->onClick.calls)
+        if (c.call == op && (!arg || (c.arg && *c.arg == *arg))) return b;
+  return nullptr;
+}
+Button* buttonFor(Scene& s, std::string_view op, const Json* arg = nullptr) { return buttonFor(s.findAll<Button>(), op, arg); }
+
+// The texts a panel shows, joined: what the player reads on it.
+std::string panelText(SceneNode& panel) {
+  std::string out;
+  for (TextLabel* t : panel.getAllInChildren<TextLabel>()) {
+    // Button captions are not news to the player.
+    if (t->text.empty() || !t->isActiveAndEnabled() || t->node().getInParent<Button>()) continue;
+    if (!out.empty()) out += " | ";
+    out += t->text;
+  }
+  return out;
+}
+
+class Pilot {
+ public:
+  Pilot(Runtime& rt, const AutopilotOptions& o) : rt_(rt), o_(o) {}
+
+  bool intoCareer() {
+    auto& sm = rt_.scenes();
+    if (sm.activeSceneName() != "Career") {
+      // As a player would: the menu's career button if there is one.
+      Scene& s = rt_.scene();
+      Button* go = nullptr;
+      for (Button* b : s.findAll<Button>())
+        for (auto& c : b->onClick.calls)
+          if (c.arg && c.arg->is_string() && c.arg->get<std::string>() == "Career" && b->canPress()) go = b;
+      if (go) {
+        say("Menu: pressing %s", go->node().name().c_str());
+        go->press();
+      } else {
+        sm.loadScene("Career");
+      }
+      sm.runDeferredLoads();
+      for (int i = 0; i < 5 && sm.activeSceneName() != "Career"; ++i) rt_.frame(o_.dt);
+    }
+    if (sm.activeSceneName() != "Career") {
+      std::fprintf(stderr, "autopilot: could not reach the career scene (at \"%s\")\n", sm.activeSceneName().c_str());
+      return false;
+    }
+    say("Career scene loaded");
+    return true;
+  }
+
+  // One frame of driving and pressing; false once it should stop.
+  bool step() {
+    Scene& s = rt_.scene();
+    SceneNode* truck = s.findNode("/Truck");
+    SceneNode* jobPoint = s.findNode("/JobPoint");
+    if (!truck || !jobPoint) {
+      std::fprintf(stderr, "autopilot: the career scene has no /Truck or /JobPoint\n");
+      return false;
+    }
+    VehicleRig* rig = truck->getInChildren<VehicleRig>();
+    reportPanels(s);
+    if (rt_.timeScale() == 0) unpause(s);
+
+    int job = rt_.store().getInt(keys::kGorevAl);
+    if (job == 0) {
+      if (Button* view = buttonFor(s, "gorevGor"); view && !viewed_) {
+        view->press();
+        viewed_ = true;
+        if (SceneNode* offer = view->node().parent()) say("Offer: %s", panelText(*offer).c_str());
+      } else if (Button* take = buttonFor(s, "gorevAlBırak"); take && viewed_) {
+        take->press();
+        viewed_ = false;
+        say("Job taken: to depot %d", rt_.store().getInt(keys::kRandom));
+      }
+    } else if (Button* deliver = buttonFor(s, "gorevTeslim")) {
+      deliver->press();
+      ++jobs_;
+      rt_.frame(o_.dt);
+      reportPanels(rt_.scene());
+      say("Job %d of %d delivered: Total Money: $%d, completed jobs %d, fuel %.1f", jobs_, o_.jobs,
+          rt_.store().getInt(keys::kTotalMoney), rt_.store().getInt(keys::kComplatedLevel), rig ? rig->fuel : 0.f);
+      if (SceneNode* summary = rt_.scene().findNode("/Canvas/EndTaskUI"))
+        if (Button* ok = buttonFor(summary->getAllInChildren<Button>(), "SetActive")) ok->press();
+      if (jobs_ >= o_.jobs) return false;
+    }
+
+    // Where to: the destination depot while a job runs, else the job point.
+    Vec3 goal = jobPoint->transform().position();
+    if (job == 1) {
+      int dest = rt_.store().getInt(keys::kRandom);
+      if (SceneNode* d = s.findNode("/Depots/D" + std::to_string(dest))) goal = d->transform().position();
+    }
+    drive(*truck, rig, goal);
+
+    if (o_.statusEvery > 0 && rt_.time() >= nextStatus_) {
+      nextStatus_ += o_.statusEvery;
+      Vec3 p = truck->transform().position();
+      say("Status: %.0f s, truck at (%.0f, %.0f), %s, fuel %.1f, Total Money: $%d", rt_.time(), p.x, p.z,
+          job ? "job active" : "no job", rig ? rig->fuel : 0.f, rt_.store().getInt(keys::kTotalMoney));
+    }
+    rt_.frame(o_.dt);
+    return true;
+  }
+
+  int jobs() const { return jobs_; }
+
+  template <class... A>
+  void say(const char* fmt, A... a) {
+    std::fprintf(o_.out, "[%7.1f s] ", rt_.time());
+    if constexpr (sizeof...(A) == 0) std::fputs(fmt, o_.out);
+    else std::fprintf(o_.out, fmt, a...);
+    std::fputc('\n', o_.out);
+  }
+
+ private:
+  // Throttle towards the goal, easing off for bends and near the goal, and
+  // backing out when it has been stuck for a while.
+  void drive(SceneNode& truck, VehicleRig* rig, Vec3 goal) {
+    Input& in = rt_.input();
+    Vec3 to = goal - truck.transform().position();
+    to.y = 0;
+    float dist = glm::length(to);
+    Vec3 local = truck.transform().inverseTransformDirection(to);
+    float heading = std::atan2(local.x, local.z) * kRad2Deg;
+    float speed = rig ? rig->speed() : 0.f;
+
+    if (reverseFor_ > 0) {
+      reverseFor_ -= o_.dt;
+      in.setAxis("Vertical", -0.6f);
+      in.setAxis("Horizontal", heading > 0 ? -1.f : 1.f);
+      in.setAxis("Handbrake", 0);
+      return;
+    }
+    float want = dist > 150 ? 80.f : dist > 50 ? 40.f : dist > 6 ? 12.f : 0.f;
+    if (std::fabs(heading) > 50) want = std::min(want, 18.f);
+    float throttle = speed < want - 3 ? 1.f : speed > want + 5 ? -0.6f : 0.15f;
+    if (want == 0) throttle = speed > 1 ? -1.f : 0.f;
+    in.setAxis("Vertical", throttle);
+    in.setAxis("Horizontal", std::clamp(heading / 30.f, -1.f, 1.f));
+    in.setAxis("Handbrake", want == 0 ? 1.f : 0.f);
+
+    // Stuck: pushing but not moving for three seconds.
+    if (throttle > 0.5f && std::fabs(speed) < 1.f && (!rig || rig->fuel > 0)) stuckFor_ += o_.dt;
+    else stuckFor_ = 0;
+    if (stuckFor_ > 3) {
+      stuckFor_ = 0;
+      reverseFor_ = 2.5f;
+    }
+  }
+
+  // The game stops itself for an empty tank or a found egg: take the offered way on.
+  void unpause(Scene& s) {
+    static const Json resume = 2;
+    std::pair<const char*, const Json*> ways[] = {{"overFuelButton", nullptr}, {"continueEasterEgg", nullptr}, {"pauseGame", &resume}};
+    for (auto [op, arg] : ways)
+      if (Button* b = buttonFor(s, op, arg)) {
+        say("Paused: pressing %s (%s)", b->node().name().c_str(), op);
+        b->press();
+        return;
+      }
+  }
+
+  // Prints a top-level UI panel's texts when it comes into view.
+  void reportPanels(Scene& s) {
+    SceneNode* canvas = s.findNode("/Canvas");
+    if (!canvas) return;
+    std::set<const SceneNode*> now;
+    for (auto& c : canvas->children()) {
+      if (!c->activeInHierarchy()) continue;
+      now.insert(c.get());
+      if (!shown_.count(c.get())) {
+        std::string text = panelText(*c);
+        if (!text.empty()) say("Shown %s: %s", c->name().c_str(), text.c_str());
+      }
+    }
+    shown_ = std::move(now);
+  }
+
+  Runtime& rt_;
+  const AutopilotOptions& o_;
+  std::set<const SceneNode*> shown_;
+  bool viewed_ = false;
+  int jobs_ = 0;
+  double nextStatus_ = 0;
+  float stuckFor_ = 0, reverseFor_ = 0;
+};
+
+}  // namespace
+
+uint64_t stateHash(Runtime& rt) {
+  Hasher h;
+  for (auto& [key, value] : rt.store().entries()) {
+    h.str(key);
+    h.pod(value.index());
+    if (auto* i = std::get_if<int32_t>(&value)) h.pod(*i);
+    else if (auto* f = std::get_if<float>(&value)) h.pod(*f);
+    else h.str(std::get<std::string>(value));
+  }
+  std::function<void(const SceneNode&)> walk = [&](const SceneNode& n) {
+    h.str(n.name());
+    h.pod(n.activeSelf());
+    Vec3 p = n.transform().position();
+    Quat q = n.transform().rotation();
+    h.pod(p);
+    h.pod(q);
+    for (auto& c : n.children()) walk(*c);
+  };
+  for (auto& r : rt.scene().roots()) walk(*r);
+  return h.value();
+}
+
+AutopilotResult runAutopilot(const AutopilotOptions& o) {
+  AutopilotResult result;
+  Runtime::Options ro;
+  ro.seed = o.seed;
+  try {
+    ro.store = o.memoryStore ? PrefStore::inMemory() : PrefStore::openFile(storeFilePath(o.dataDir));
+  } catch (const StoreError& e) {
+    std::fprintf(stderr, "truckgame: %s\n", e.what());
+    result.exitCode = 1;
+    return result;
+  }
+  auto rt = makeGameRuntime(std::move(ro));
+  auto wallStart = std::chrono::steady_clock::now();
+  try {
+    rt->scenes().setBuildFiles(buildListFiles());
+    rt->scenes().loadNow(0);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "truckgame: %s\n", e.what());
+    result.exitCode = 1;
+    return result;
+  }
+  rt->frames(3, o.dt);
+  Pilot pilot(*rt, o);
+  pilot.say("Autopilot: %d jobs, seed %llu, scene \"%s\"", o.jobs, static_cast<unsigned long long>(o.seed),
+            rt->scenes().activeSceneName().c_str());
+  if (!pilot.intoCareer()) {
+    result.exitCode = 1;
+    return result;
+  }
+  // Frames are bounded too: a game that stays paused lets no game time pass.
+  uint64_t maxFrames = static_cast<uint64_t>(o.maxGameSeconds / o.dt) * 2 + 1000;
+  while (rt->time() < o.maxGameSeconds && rt->frameCount() < maxFrames && pilot.step()) {
+  }
+  if (rt->frameCount() >= maxFrames) pilot.say("Stopped: the game stayed paused (time scale %g)", rt->timeScale());
+  rt->store().flush();
+  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  result.jobsDone = pilot.jobs();
+  result.gameSeconds = rt->time();
+  result.frames = rt->frameCount();
+  result.stateHash = stateHash(*rt);
+  result.totalMoney = rt->store().getInt(keys::kTotalMoney);
+  result.completedJobs = rt->store().getInt(keys::kComplatedLevel);
+  pilot.say("Summary: %d of %d jobs delivered in %.0f game seconds, Total Money: $%d, completed jobs %d, fuel %.1f",
+            result.jobsDone, o.jobs, result.gameSeconds, rt->store().getInt(keys::kTotalMoney),
+            rt->store().getInt(keys::kComplatedLevel), rt->store().getFloat(keys::kFuel));
+  std::fprintf(o.out, "wall time: %.2f s, %.0f game seconds per second\n", wall, wall > 0 ? result.gameSeconds / wall : 0.0);
+  std::fprintf(o.out, "state hash: %016llx\n", static_cast<unsigned long long>(result.stateHash));
+  if (result.jobsDone < o.jobs) result.exitCode = 2;
+  return result;
+}
+
+}  // namespace truck

@@ -1,0 +1,12 @@
+#include "garage/level_loader.h"
+
+#include "platform/runtime.h"
+#include "state/keys.h"
+
+namespace truck {
+
+void LevelLoader::start() { showOnly(Levels, runtime().store().getInt(keys::kTruckLevelID)); }
+
+void LevelLoader::describe(Describer& d) { d.field("Levels", Levels); }
+
+}  // namespace truck

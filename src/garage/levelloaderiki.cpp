@@ -1,0 +1,12 @@
+#include "garage/levelloaderiki.h"
+
+#include "platform/runtime.h"
+#include "state/keys.h"
+
+namespace truck {
+
+void Levelloaderiki::start() { showOnly(Levels, runtime().store().getInt(keys::kTruckLevelIDmap2)); }
+
+void Levelloaderiki::describe(Describer& d) { d.field("Levels", Levels); }
+
+}  // namespace truck

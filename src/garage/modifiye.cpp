@@ -1,0 +1,28 @@
+#include "garage/modifiye.h"
+
+#include "garage/node_list.h"
+#include "platform/collider.h"
+#include "platform/quality_settings.h"
+#include "platform/runtime.h"
+
+namespace truck {
+
+void modifiye::start() { QualitySettings::of(runtime()).setLevel(0); }
+
+void modifiye::onTriggerEnter(Collider& other) {
+  const SceneNode& zone = other.node();
+  if (zone.compareTag("modifiye")) {
+    setActive(modifiyeekran, true);
+    setActive(kontrolpaneli, false);
+  }
+  if (zone.compareTag("parkyap")) {
+    setActive(levelatla, true);
+    setActive(kontrolpaneli, false);
+  }
+}
+
+void modifiye::describe(Describer& d) {
+  d.field("modifiyeekran", modifiyeekran).field("kontrolpaneli", kontrolpaneli).field("levelatla", levelatla);
+}
+
+}  // namespace truck

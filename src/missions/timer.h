@@ -1,0 +1,31 @@
+// The mission scene's on-screen clock: minutes, seconds and hundredths of
+// game time since the scene started, "{0:00} : {1:00} : {2:00}". It follows
+// game time, so it stands still while the game is paused.
+#pragma once
+#include <cstdint>
+
+#include "platform/game_script.h"
+#include "platform/link.h"
+#include "platform/text_label.h"
+
+namespace truck {
+
+class Timer : public GameScript {
+ public:
+  Link<TextLabel> timerLabel;  // the clock text
+
+  float timecount = 0.f;  // game seconds since the clock started
+  float starttime = 0.f;  // game time at which it started
+  int32_t fraction = 0;   // hundredths of the current second, 0..99
+  int32_t minutes = 0;    // whole minutes
+  int32_t seconds = 0;    // seconds of the current minute, 0..59
+
+  void start() override;
+  void update() override;
+  void describe(Describer& d) override;
+
+ private:
+  bool firstFrame_ = false;
+};
+
+}  // namespace truck

@@ -1,0 +1,18 @@
+#include "world/minimap_marker.h"
+
+namespace truck {
+
+void MinimapMarker::start() {
+  parent = node().parent();
+  if (parent) offset = transform().position() - parent->transform().position();
+}
+
+void MinimapMarker::update() {
+  if (!parent) return;
+  const Transform& p = parent->transform();
+  transform().setPositionAndRotation(p.position() + offset, quatFromEuler({0.f, p.eulerAngles().y, 0.f}));
+}
+
+void MinimapMarker::describe(Describer& d) { d.field("offset", offset).field("parent", parent); }
+
+}  // namespace truck

@@ -1,0 +1,24 @@
+#include "world/navigate.h"
+
+#include "platform/scene.h"
+#include "platform/vehicle_rig.h"
+#include "world/world_math.h"
+
+namespace truck {
+
+void NAVIGATE::start() {
+  if (auto* rig = scene().find<VehicleRig>()) playerTransform = &rig->node();
+}
+
+void NAVIGATE::update() {
+  if (!waypoint || !arrow || !playerTransform) return;
+  Vec3 p = playerTransform->transform().inverseTransformPoint(waypoint->transform().position());
+  float theta = worldmath::atan2Deg(p.x, p.y) + 180.f;
+  arrow->transform().setLocalEulerAngles({0.f, 150.f, theta});
+}
+
+void NAVIGATE::describe(Describer& d) {
+  d.field("arrow", arrow).field("playerTransform", playerTransform).field("waypoint", waypoint);
+}
+
+}  // namespace truck

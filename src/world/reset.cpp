@@ -1,0 +1,16 @@
+#include "world/reset.h"
+
+#include "platform/runtime.h"
+#include "platform/scene_manager.h"
+
+namespace truck {
+
+void Reset::update() {
+  if (!runtime().input().getKeyDown("r")) return;
+  SceneManager& scenes = runtime().scenes();
+  scenes.loadScene(scenes.activeSceneIndex());
+}
+
+void Reset::describe(Describer&) {}
+
+}  // namespace truck

@@ -1,0 +1,14 @@
+// A quick restart: the R key reloads the active scene; only stored values
+// survive it.
+#pragma once
+#include "platform/game_script.h"
+
+namespace truck {
+
+class Reset : public GameScript {
+ public:
+  void update() override;
+  void describe(Describer& d) override;
+};
+
+}  // namespace truck

@@ -1,0 +1,15 @@
+#include "world/rotator.h"
+
+#include "platform/runtime.h"
+
+namespace truck {
+
+void Rotator::start() { target = &node(); }
+
+void Rotator::update() {
+  if (target) target->transform().rotate(dir * speed * runtime().deltaTime(), false);
+}
+
+void Rotator::describe(Describer& d) { d.field("target", target).field("dir", dir).field("speed", speed); }
+
+}  // namespace truck

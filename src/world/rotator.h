@@ -1,0 +1,23 @@
+// Turns its node about its own axes at a steady rate in degrees per second,
+// once per frame, whatever the frame rate.
+#pragma once
+#include "platform/game_script.h"
+#include "platform/link.h"
+#include "platform/scene_node.h"
+
+namespace truck {
+
+class Rotator : public GameScript {
+ public:
+  Vec3 dir{0.f};        // axis weights of the turn
+  float speed = 100.f;  // degrees per second per unit of dir
+
+  void start() override;
+  void update() override;
+  void describe(Describer& d) override;
+
+ private:
+  Link<SceneNode> target;  // this node, taken at start
+};
+
+}  // namespace truck

@@ -1,0 +1,60 @@
+#include "world/waypoint.h"
+
+#include "platform/camera.h"
+#include "platform/image.h"
+#include "platform/runtime.h"
+#include "platform/text_label.h"
+#include "world/world_math.h"
+
+namespace truck {
+
+void Waypoint::start() {
+  iconImg = node().get<Image>();
+  uzakText = node().getInChildren<TextLabel>();
+}
+
+void Waypoint::update() {
+  if (!hedef) return;  // no goal yet: leave the marker as it was
+  uzaklikal();
+  CheckOnScreen();
+}
+
+void Waypoint::uzaklikal() {
+  if (!player || !hedef) return;
+  dist = glm::distance(player->transform().position(), hedef->transform().position());
+  if (uzakText) uzakText->text = runtime().device().formatFixed(dist, 1) + "m";
+}
+
+void Waypoint::CheckOnScreen() {
+  if (!cam || !hedef) return;
+  Vec3 goal = hedef->transform().position();
+  Vec3 toGoal = worldmath::normalizedOrZero(goal - cam->position());
+  // Level with or behind the camera: the projection would mirror it on screen.
+  if (glm::dot(toGoal, cam->forward()) <= 0.f) {
+    ToggleUI(false);
+    return;
+  }
+  ToggleUI(true);
+  // Not clamped to the screen: a goal outside the view puts the marker off screen.
+  transform().setPosition(cam->worldToScreenPoint(goal));
+}
+
+void Waypoint::ToggleUI(bool on) {
+  if (iconImg) iconImg->setEnabled(on);
+  if (uzakText) uzakText->setEnabled(on);
+}
+
+void Waypoint::describe(Describer& d) {
+  d.field("iconImg", iconImg)
+      .field("uzakText", uzakText)
+      .field("player", player)
+      .field("hedef", hedef)
+      .field("cam", cam)
+      .field("nekadar", nekadar)
+      .field("dist", dist)
+      .call("uzaklikal", &Waypoint::uzaklikal)
+      .call("CheckOnScreen", &Waypoint::CheckOnScreen)
+      .call("ToggleUI", &Waypoint::ToggleUI);
+}
+
+}  // namespace truck

@@ -10,8 +10,18 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-36000}
-scripts/build.sh >/dev/null
-BUILD_DIR=build-asan scripts/build.sh -DTRUCK_SANITIZE=ON -DTRUCK_BENCH=OFF -DTRUCK_FRONTEND=OFF >/dev/null
+jobs=${JOBS:-$(nproc)}
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+# Only the program is needed from each build.
+build_program() {
+  local dir=$1
+  shift
+  [ -f "$dir/CMakeCache.txt" ] || cmake -S . -B "$dir" "${generator[@]}" "$@" >/dev/null
+  cmake --build "$dir" --target truckgame -j "$jobs" >/dev/null
+}
+build_program build
+build_program build-asan -DTRUCK_SANITIZE=ON -DTRUCK_BENCH=OFF -DTRUCK_FRONTEND=OFF
 work=$(mktemp -d /tmp/truck-soak.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 failed=0

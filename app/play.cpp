@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "game/demo.h"
+#include "game/game_files.h"
 #include "game/registry.h"
 #include "platform/scene_loader.h"
 #ifdef TRUCK_HAS_FRONTEND
@@ -11,11 +12,6 @@
 #endif
 
 namespace truck {
-
-std::vector<std::string> shippedBuildFiles() {
-  const std::filesystem::path dir = std::filesystem::path(TRUCK_SOURCE_DIR) / "scenes" / "minimal";
-  return {(dir / "menu.json").string(), (dir / "level.json").string()};
-}
 
 int runPlayCommand(const PlayArgs& a) {
 #ifndef TRUCK_HAS_FRONTEND
@@ -36,7 +32,8 @@ int runPlayCommand(const PlayArgs& a) {
   rt->log().setEcho(a.echoLog);
   try {
     std::vector<std::filesystem::path> build;
-    for (const std::string& f : a.buildFiles.empty() ? shippedBuildFiles() : a.buildFiles) build.emplace_back(f);
+    if (a.buildFiles.empty()) build = buildListFiles();
+    for (const std::string& f : a.buildFiles) build.emplace_back(f);
     rt->scenes().setBuildFiles(build);
     if (!a.sceneFile.empty()) {
       // A lone scene keeps its build index when it is one of the list's.
@@ -47,7 +44,8 @@ int runPlayCommand(const PlayArgs& a) {
     } else {
       rt->scenes().loadNow(0);
     }
-  } catch (const SceneLoadError& e) {
+  } catch (const std::runtime_error& e) {
+    // A broken scene file or build list.
     std::fprintf(stderr, "truckgame: %s\n", e.what());
     return 1;
   }

@@ -22,8 +22,6 @@ struct PlayArgs {
   bool echoLog = false;
 };
 
-// The scene files of the game's own build list, index 0 first.
-std::vector<std::string> shippedBuildFiles();
 // Returns the exit status.
 int runPlayCommand(const PlayArgs& a);
 

@@ -312,7 +312,9 @@ void SceneRenderer::collect(Scene& scene) {
   std::erase_if(labels_, [](TextLabel* l) {
     return !l->enabled() || l->text.empty() || l->node().get<RectTransform>() != nullptr;
   });
-  std::erase_if(cameras_, [](Camera* c) { return !c->enabled(); });
+  // The whole screen belongs to the main camera; others draw on part of it.
+  Camera* main = Camera::main(scene);
+  std::erase_if(cameras_, [main](Camera* c) { return !c->enabled() || (c->fullScreen() && c != main); });
   // Rising depth; scene order among equals.
   std::stable_sort(cameras_.begin(), cameras_.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
   buildTextGeometry();

@@ -1,20 +1,29 @@
 // truckgame: the game's one program.
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "game/autopilot.h"
 #include "game/component_listing.h"
 #include "game/demo.h"
+#include "game/promo_setup.h"
 #include "game/registry.h"
 #include "platform/scenario.h"
 
 namespace {
 
-// Runs one scenario file with every game type; 0 only when all held.
-int runScenarioCommand(const std::string& file, bool echoLog) {
+constexpr const char* kPromoServerVariable = "TRUCKGAME_PROMO_SERVER";
+
+// Runs one scenario file with every game type; 0 only when all held. A
+// scenario's own "promoServer" replaces the game's.
+int runScenarioCommand(const std::string& file, bool echoLog, const std::string& promoServer) {
   truck::ScenarioOptions o;
-  o.makeRuntime = [](truck::Runtime::Options ro) { return truck::makeGameRuntime(std::move(ro)); };
+  o.makeRuntime = [promoServer](truck::Runtime::Options ro) {
+    auto rt = truck::makeGameRuntime(std::move(ro));
+    truck::usePromoServer(*rt, promoServer);
+    return rt;
+  };
   o.echoLog = echoLog;
   truck::ScenarioResult r = truck::runScenarioFile(file, o);
   if (r.passed) {
@@ -35,6 +44,10 @@ int main(int argc, char** argv) {
   uint64_t seed = 1;
   app.add_option("--data-dir", dataDir, "Folder of the saved progress (default: $XDG_DATA_HOME/truckgame)");
   app.add_option("--seed", seed, "Seed of the random generator");
+  std::string promoServer;
+  app.add_option("--promo-server", promoServer,
+                 std::string("Base address of the promotion server for the more-apps panel, as http://HOST:PORT "
+                             "(default: $") + kPromoServerVariable + ", else one built in on a free loopback port)");
 
   auto* demo = app.add_subcommand("demo", "Run the built-in headless demo and print what it shows");
   auto* scenario = app.add_subcommand("scenario", "Run a scenario file; exit status 0 when every expectation held");
@@ -49,6 +62,19 @@ int main(int argc, char** argv) {
   auto* components = app.add_subcommand("components", "List every component type with its fields and operations");
   CLI11_PARSE(app, argc, argv);
   (void)demo;
+  // The option first, then the environment; neither: the built-in server.
+  std::string promoFrom = "--promo-server";
+  if (promoServer.empty())
+    if (const char* v = std::getenv(kPromoServerVariable); v && *v) promoServer = v, promoFrom = kPromoServerVariable;
+  if (!promoServer.empty()) {
+    auto address = truck::promoServerAddress(promoServer);
+    if (!address) {
+      std::fprintf(stderr, "truckgame: %s takes an http:// or https:// address, not \"%s\"\n", promoFrom.c_str(),
+                   promoServer.c_str());
+      return 2;
+    }
+    promoServer = *address;
+  }
   if (*autopilot) {
     pilot.seed = seed;
     pilot.dataDir = dataDir;
@@ -58,6 +84,6 @@ int main(int argc, char** argv) {
     std::fputs(truck::listComponentTypes(truck::makeGameRuntime()->types()).c_str(), stdout);
     return 0;
   }
-  if (*scenario) return runScenarioCommand(scenarioFile, echoLog);
+  if (*scenario) return runScenarioCommand(scenarioFile, echoLog, promoServer);
   return truck::runDemo(dataDir, seed);
 }

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "game/demo.h"
 #include "game/game_files.h"
+#include "game/promo_setup.h"
 #include "game/registry.h"
 #include "platform/scene_loader.h"
 #ifdef TRUCK_HAS_FRONTEND
@@ -12,6 +12,12 @@
 #endif
 
 namespace truck {
+
+std::vector<std::string> shippedBuildFiles() {
+  std::vector<std::string> out;
+  for (auto& f : buildListFiles()) out.push_back(f.string());
+  return out;
+}
 
 int runPlayCommand(const PlayArgs& a) {
 #ifndef TRUCK_HAS_FRONTEND
@@ -30,10 +36,11 @@ int runPlayCommand(const PlayArgs& a) {
   }
   auto rt = makeGameRuntime(std::move(ro));
   rt->log().setEcho(a.echoLog);
+  std::string promoError;
+  if (!usePromoServer(*rt, a.promoServer, &promoError)) std::fprintf(stderr, "truckgame: %s\n", promoError.c_str());
   try {
     std::vector<std::filesystem::path> build;
-    if (a.buildFiles.empty()) build = buildListFiles();
-    for (const std::string& f : a.buildFiles) build.emplace_back(f);
+    for (const std::string& f : a.buildFiles.empty() ? shippedBuildFiles() : a.buildFiles) build.emplace_back(f);
     rt->scenes().setBuildFiles(build);
     if (!a.sceneFile.empty()) {
       // A lone scene keeps its build index when it is one of the list's.
@@ -44,8 +51,7 @@ int runPlayCommand(const PlayArgs& a) {
     } else {
       rt->scenes().loadNow(0);
     }
-  } catch (const std::runtime_error& e) {
-    // A broken scene file or build list.
+  } catch (const std::exception& e) {
     std::fprintf(stderr, "truckgame: %s\n", e.what());
     return 1;
   }

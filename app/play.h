@@ -20,8 +20,11 @@ struct PlayArgs {
   float frameTime = 0.f;
   bool bench = false;
   bool echoLog = false;
+  std::string promoServer;              // "" : the built-in promotion server
 };
 
+// The scene files of the game's own build list, index 0 first.
+std::vector<std::string> shippedBuildFiles();
 // Returns the exit status.
 int runPlayCommand(const PlayArgs& a);
 

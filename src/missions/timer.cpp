@@ -1,6 +1,8 @@
 #include "missions/timer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <fmt/format.h>
 
 #include "platform/runtime.h"
@@ -24,7 +26,12 @@ void Timer::update() {
   minutes = static_cast<int32_t>(std::floor(timecount / 60.f));
   seconds = static_cast<int32_t>(std::floor(std::fmod(timecount, 60.f)));
   fraction = static_cast<int32_t>(std::floor(std::fmod(timecount * 100.f, 100.f)));
-  if (timerLabel) timerLabel->text = fmt::format("{:02} : {:02} : {:02}", minutes, seconds, fraction);
+  if (!timerLabel) return;
+  // Formatted on the stack; the label is written only when its text changes.
+  char buf[48];
+  auto out = fmt::format_to_n(buf, sizeof buf, "{:02} : {:02} : {:02}", minutes, seconds, fraction);
+  std::string_view shown(buf, std::min(out.size, sizeof buf));
+  if (timerLabel->text != shown) timerLabel->text.assign(shown);
 }
 
 void Timer::describe(Describer& d) {

@@ -5,6 +5,7 @@
 #include "platform/component.h"
 #include "platform/link.h"
 #include "platform/math.h"
+#include "platform/rigid_body.h"
 
 namespace truck {
 

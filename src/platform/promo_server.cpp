@@ -1,10 +1,12 @@
 #include "platform/promo_server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 namespace truck {
@@ -40,7 +42,41 @@ void PromoServer::setIcon(std::string path, std::filesystem::path file) {
   icons_[std::move(path)] = std::move(file);
 }
 
-std::string PromoServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+bool PromoServer::loadCatalogueFile(const std::filesystem::path& file) {
+  namespace fs = std::filesystem;
+  auto fail = [&](const std::string& why) {
+    error_ = "catalogue file " + file.string() + ": " + why;
+    return false;
+  };
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return fail("cannot be read");
+  nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+  if (doc.is_discarded()) return fail("is not JSON");
+  if (!doc.is_object() || !doc.contains("catalogue") || !doc["catalogue"].is_string())
+    return fail("needs {\"catalogue\": TEXT, \"icons\": {PATH: FILE}}");
+  std::map<std::string, fs::path> icons;
+  for (auto& [k, v] : doc.items()) {
+    if (k == "catalogue") continue;
+    if (k != "icons") return fail("unknown key \"" + k + "\"");
+    if (!v.is_object()) return fail("\"icons\" takes an object of path to file");
+    for (auto& [path, name] : v.items()) {
+      if (path.empty() || path[0] != '/') return fail("icon path \"" + path + "\" must begin with /");
+      if (!name.is_string()) return fail("icon " + path + " takes a file name");
+      fs::path f = (file.parent_path() / name.get<std::string>()).lexically_normal();
+      std::error_code ec;
+      if (!fs::is_regular_file(f, ec)) return fail("icon " + path + ": no such file " + f.string());
+      icons[path] = f;
+    }
+  }
+  setCatalogue(doc["catalogue"].get<std::string>());
+  for (auto& [path, f] : icons) setIcon(path, f);
+  return true;
+}
+
+std::string PromoServer::baseUrl() const {
+  bool v6 = host_.find(':') != std::string::npos;
+  return "http://" + (v6 ? "[" + host_ + "]" : host_) + ":" + std::to_string(port_);
+}
 
 void PromoServer::install() {
   httplib::Server& s = *server_;
@@ -49,6 +85,12 @@ void PromoServer::install() {
   // One request per connection: an idle kept-alive connection would hold
   // stop() up for the keep-alive time-out.
   s.set_keep_alive_max_count(1);
+  // Address reuse for a quick restart, but not the library's default port
+  // sharing: a second server on a port in use must fail, not split its requests.
+  s.set_socket_options([](int sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+  });
 
   auto form = [this](const httplib::Request& req, httplib::Response& res) {
     std::string action = req.has_param("Action") ? req.get_param_value("Action") : std::string();
@@ -95,12 +137,20 @@ void PromoServer::install() {
   });
 }
 
-bool PromoServer::start() {
+bool PromoServer::start() { return start("127.0.0.1", 0); }
+
+bool PromoServer::start(const std::string& host, int port) {
   if (running()) return true;
-  port_ = server_->bind_to_any_port("127.0.0.1");
+  if (port < 0 || port > 65535) {
+    error_ = "the promotion server cannot listen on port " + std::to_string(port);
+    return false;
+  }
+  host_ = host;
+  port_ = port == 0 ? server_->bind_to_any_port(host) : (server_->bind_to_port(host, port) ? port : -1);
   if (port_ <= 0) {
     port_ = 0;
-    error_ = "the promotion server could not bind a port on 127.0.0.1";
+    error_ = port == 0 ? "the promotion server could not bind a port on " + host
+                       : "the promotion server could not listen on " + host + ":" + std::to_string(port);
     return false;
   }
   auto ended = std::make_shared<std::atomic<bool>>(false);

@@ -1,8 +1,9 @@
-// A loopback promotion server for tests, scenarios and the demo: it answers
-// the catalogue and click-report form posts of both panel paths with a
-// given catalogue text, counts click reports by package and serves icon
-// files. It listens on 127.0.0.1 only, on a free port, in a thread of its
-// own; everything it counts is safe to read from the game thread.
+// A promotion server for tests, scenarios, the game's built-in default and
+// tools/promo_server: it answers the catalogue and click-report form posts
+// of both panel paths with a given catalogue text, counts click reports by
+// package and serves icon files. It listens on 127.0.0.1 and a free port
+// unless told otherwise, in a thread of its own; everything it counts is
+// safe to read from the game thread.
 #pragma once
 #include <filesystem>
 #include <map>
@@ -41,14 +42,21 @@ class PromoServer {
   // Serves a file's bytes at a path ("/a.png"); read when asked for, so a
   // missing file answers 404.
   void setIcon(std::string path, std::filesystem::path file);
+  // Both from a catalogue file, a JSON object
+  //   {"catalogue": TEXT, "icons": {"/a.png": "icons/a.png", ...}}
+  // whose icon files are relative to it; false (with error()) when the file
+  // is unreadable, not of that shape or names an icon file that is missing.
+  bool loadCatalogueFile(const std::filesystem::path& file);
 
   // Binds a free port on 127.0.0.1 and starts answering; false (with
   // error()) when it cannot.
   bool start();
+  // The same on a given address and port (0: any free port).
+  bool start(const std::string& host, int port);
   void stop();
   bool running() const { return thread_.joinable(); }
   int port() const { return port_; }
-  // "http://127.0.0.1:PORT"
+  // "http://HOST:PORT" of the address it listens on.
   std::string baseUrl() const;
   const std::string& error() const { return error_; }
 
@@ -63,6 +71,7 @@ class PromoServer {
   void install();
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
+  std::string host_ = "127.0.0.1";
   int port_ = 0;
   std::string error_;
 

@@ -14,6 +14,19 @@
 
 namespace truck::testing {
 
+inline void expectVec(Vec3 got, Vec3 want, float tol = 1e-3f) {
+  EXPECT_NEAR(got.x, want.x, tol);
+  EXPECT_NEAR(got.y, want.y, tol);
+  EXPECT_NEAR(got.z, want.z, tol);
+}
+
+// Euler angles compared the short way round.
+inline void expectEuler(Vec3 got, Vec3 want, float tol = 1e-2f) {
+  EXPECT_NEAR(deltaAngle(got.x, want.x), 0.f, tol) << "x " << got.x << " vs " << want.x;
+  EXPECT_NEAR(deltaAngle(got.y, want.y), 0.f, tol) << "y " << got.y << " vs " << want.y;
+  EXPECT_NEAR(deltaAngle(got.z, want.z), 0.f, tol) << "z " << got.z << " vs " << want.z;
+}
+
 class MissionsFixture : public ::testing::Test {
  protected:
   MissionsFixture() : rt(makeGameRuntime()) {}
@@ -23,6 +36,12 @@ class MissionsFixture : public ::testing::Test {
   // Loads a scene given as JSON text; paths in it are relative to fixtures().
   void load(std::string_view sceneJson) {
     rt->scenes().loadJsonNow(Json::parse(sceneJson), fixtures() / "scene.json");
+  }
+  // The menu (index 0) and the mission scene (index 1) of the fixtures.
+  void useBuild() { rt->scenes().setBuildFiles({fixtures() / "menu.json", fixtures() / "mission.json"}); }
+  void loadBuild(int index) {
+    useBuild();
+    rt->scenes().loadNow(index);
   }
   void frames(int n, float dt = 0.02f) { rt->frames(n, dt); }
 

@@ -6,6 +6,7 @@
 #include "platform/http_client.h"
 #include "platform/promo_server.h"
 #include "platform/runtime.h"
+#include "platform/temp_files.h"
 
 namespace truck {
 namespace {
@@ -72,6 +73,59 @@ TEST_F(PromoServerFixture, ServesIconFilesAndNothingElse) {
   EXPECT_EQ(answer(client->get(server.baseUrl() + "/gone.png"))->status(), 404);
   EXPECT_EQ(answer(client->get(server.baseUrl() + "/etc/passwd"))->status(), 404);
   std::filesystem::remove(file);
+}
+
+TEST_F(PromoServerFixture, LoadsACatalogueFileWithIconsBesideIt) {
+  testing::TempFiles files;
+  files.write("icons/a.png", "bytes of a");
+  auto file = files.write("cat.json", R"({"catalogue": "12345com.z<->Z<->{base}/i/a.png", "icons": {"/i/a.png": "icons/a.png"}})");
+  ASSERT_TRUE(server.loadCatalogueFile(file)) << server.error();
+  auto cat = answer(client->postForm(server.baseUrl() + PromoServer::kPanelPath, {{"Action", "getApps"}}));
+  EXPECT_EQ(cat->text(), "12345com.z<->Z<->" + server.baseUrl() + "/i/a.png");
+  EXPECT_EQ(answer(client->get(server.baseUrl() + "/i/a.png"))->text(), "bytes of a");
+}
+
+TEST(PromoServerFile, RefusesBrokenCatalogueFilesNamingTheFault) {
+  testing::TempFiles files;
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  for (const Case& c : {
+           Case{"{not json", "is not JSON"},
+           Case{R"({"icons": {}})", "needs {\"catalogue\""},
+           Case{R"({"catalogue": 5})", "needs {\"catalogue\""},
+           Case{R"({"catalogue": "", "extra": 1})", "unknown key \"extra\""},
+           Case{R"({"catalogue": "", "icons": []})", "\"icons\" takes an object"},
+           Case{R"({"catalogue": "", "icons": {"a.png": "a.png"}})", "must begin with /"},
+           Case{R"({"catalogue": "", "icons": {"/a.png": 1}})", "takes a file name"},
+           Case{R"({"catalogue": "", "icons": {"/a.png": "missing.png"}})", "no such file"},
+       }) {
+    PromoServer server;
+    auto file = files.write("cat.json", c.text);
+    EXPECT_FALSE(server.loadCatalogueFile(file)) << c.text;
+    EXPECT_NE(server.error().find(c.error), std::string::npos) << server.error();
+    EXPECT_NE(server.error().find(file.string()), std::string::npos) << server.error();
+  }
+  PromoServer server;
+  EXPECT_FALSE(server.loadCatalogueFile(files.path("none.json")));
+  EXPECT_NE(server.error().find("cannot be read"), std::string::npos);
+}
+
+TEST(PromoServerFile, TheGamesDefaultCatalogueLoads) {
+  PromoServer server;
+  EXPECT_TRUE(server.loadCatalogueFile(std::filesystem::path(TRUCK_SOURCE_DIR) / "scenes/promo/server/catalogue.json"))
+      << server.error();
+}
+
+TEST(PromoServerPort, APortInUseOrOutOfRangeIsRefused) {
+  PromoServer first;
+  ASSERT_TRUE(first.start()) << first.error();
+  PromoServer second;
+  EXPECT_FALSE(second.start("127.0.0.1", first.port()));
+  EXPECT_EQ(second.error(), "the promotion server could not listen on 127.0.0.1:" + std::to_string(first.port()));
+  EXPECT_FALSE(second.start("127.0.0.1", 70000));
+  EXPECT_FALSE(second.running());
 }
 
 }  // namespace

@@ -1,0 +1,30 @@
+#include "promo/app_system_x.h"
+
+#include "platform/runtime.h"
+#include "state/keys.h"
+
+namespace truck {
+
+void AppSystemX::clickFinished() {
+  PrefStore& store = runtime().store();
+  int32_t paid = store.getInt(keys::kMoneyForDownload, 0);
+  if (paid < kPaidClicks) {
+    store.setInt(keys::kMoneyForDownload, paid + 1);
+    store.setInt(keys::kTotalMoney, store.getInt(keys::kTotalMoney) + kReward);
+  }
+  removeSpentMarkers();
+}
+
+void AppSystemX::removeSpentMarkers() {
+  int64_t last = runtime().store().getInt(keys::kMoneyForDownload, 0);
+  for (size_t i = 0; i < money.size() && static_cast<int64_t>(i) <= last; ++i)
+    if (money[i]) scene().destroy(*money[i]);
+}
+
+void AppSystemX::describe(Describer& d) {
+  describeLinks(d);
+  d.field("money", money);
+  describeLists(d);
+}
+
+}  // namespace truck

@@ -1,0 +1,168 @@
+#include "promo/catalogue.h"
+
+namespace truck {
+
+namespace {
+
+constexpr size_t kPreambleUnits = 5;
+constexpr std::u16string_view kSeparator = u"<->";
+constexpr char16_t kReplacement = 0xFFFD;
+
+bool isHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool isLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+// One code point at s[i]; 0 bytes taken means s[i] starts no valid sequence.
+size_t decodeUtf8(std::string_view s, size_t i, char32_t& cp) {
+  auto b = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
+  auto cont = [&](size_t k) { return i + k < s.size() && (b(k) & 0xC0) == 0x80; };
+  unsigned char c = b(0);
+  if (c < 0x80) {
+    cp = c;
+    return 1;
+  }
+  if (c >= 0xC2 && c <= 0xDF && cont(1)) {
+    cp = (c & 0x1Fu) << 6 | (b(1) & 0x3Fu);
+    return 2;
+  }
+  if (c >= 0xE0 && c <= 0xEF && cont(1) && cont(2)) {
+    if ((c == 0xE0 && b(1) < 0xA0) || (c == 0xED && b(1) >= 0xA0)) return 0;  // overlong, surrogate
+    cp = (c & 0x0Fu) << 12 | (b(1) & 0x3Fu) << 6 | (b(2) & 0x3Fu);
+    return 3;
+  }
+  if (c >= 0xF0 && c <= 0xF4 && cont(1) && cont(2) && cont(3)) {
+    if ((c == 0xF0 && b(1) < 0x90) || (c == 0xF4 && b(1) >= 0x90)) return 0;  // overlong, too big
+    cp = (c & 0x07u) << 18 | (b(1) & 0x3Fu) << 12 | (b(2) & 0x3Fu) << 6 | (b(3) & 0x3Fu);
+    return 4;
+  }
+  return 0;
+}
+
+// The bytes at s[i] that begin a sequence but break off: read as one U+FFFD,
+// as decoders do for a maximal broken subpart.
+size_t brokenLength(std::string_view s, size_t i) {
+  auto c = static_cast<unsigned char>(s[i]);
+  size_t need = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
+  unsigned char lo = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+  unsigned char hi = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+  size_t k = 1;
+  for (; k <= need && i + k < s.size(); ++k) {
+    auto b = static_cast<unsigned char>(s[i + k]);
+    if (k == 1 ? (b < lo || b > hi) : (b & 0xC0) != 0x80) break;
+  }
+  return k;
+}
+
+std::u16string toUtf16(std::string_view s) {
+  std::u16string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    char32_t cp;
+    size_t n = decodeUtf8(s, i, cp);
+    if (n == 0) {
+      out += kReplacement;
+      i += brokenLength(s, i);
+      continue;
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (cp >> 10));
+      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(cp);
+    }
+    i += n;
+  }
+  return out;
+}
+
+void appendUtf8(char32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// A half of a pair left alone (a preamble that ends inside a character)
+// becomes U+FFFD, so every part is valid UTF-8.
+std::string toUtf8(std::u16string_view u) {
+  std::string out;
+  out.reserve(u.size());
+  for (size_t i = 0; i < u.size(); ++i) {
+    char16_t c = u[i];
+    if (isHighSurrogate(c) && i + 1 < u.size() && isLowSurrogate(u[i + 1])) {
+      appendUtf8(0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(u[i + 1]) - 0xDC00), out);
+      ++i;
+    } else if (isHighSurrogate(c) || isLowSurrogate(c)) {
+      appendUtf8(kReplacement, out);
+    } else {
+      appendUtf8(c, out);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+Catalogue parseCatalogue(std::string_view response) {
+  std::u16string text = toUtf16(response);
+  std::u16string_view rest = text;
+  rest = rest.size() > kPreambleUnits ? rest.substr(kPreambleUnits) : std::u16string_view();
+
+  std::vector<std::u16string_view> parts;
+  for (size_t from = 0;;) {
+    size_t at = rest.find(kSeparator, from);
+    if (at == std::u16string_view::npos) {
+      parts.push_back(rest.substr(from));
+      break;
+    }
+    parts.push_back(rest.substr(from, at - from));
+    from = at + kSeparator.size();
+  }
+
+  Catalogue c;
+  c.partCount = parts.size();
+  c.entries.reserve(parts.size() / 3);
+  for (size_t i = 0; i + 3 <= parts.size(); i += 3)
+    c.entries.push_back({toUtf8(parts[i]), toUtf8(parts[i + 1]), toUtf8(parts[i + 2])});
+  return c;
+}
+
+std::string storeLink(std::string_view package) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string link = "market://details?id=";
+  for (unsigned char c : package) {
+    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                 c == '.' || c == '_' || c == '~';
+    if (plain) {
+      link += static_cast<char>(c);
+    } else {
+      link += '%';
+      link += hex[c >> 4];
+      link += hex[c & 15];
+    }
+  }
+  return link;
+}
+
+std::string shortenName(std::string_view name, size_t limit) {
+  std::u16string u = toUtf16(name);
+  if (u.size() <= limit) return std::string(name);
+  u.resize(limit);
+  // Half a character would show as a broken glyph: keep it whole or not at all.
+  if (!u.empty() && isHighSurrogate(u.back())) u.pop_back();
+  if (!u.empty() && u.back() == u' ') u.pop_back();
+  return toUtf8(u) + ".";
+}
+
+}  // namespace truck

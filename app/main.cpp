@@ -6,10 +6,12 @@
 
 #include "game/autopilot.h"
 #include "game/component_listing.h"
-#include "game/demo.h"
+#include "game/game_files.h"
 #include "game/promo_setup.h"
 #include "game/registry.h"
+#include "platform/pref_store.h"
 #include "platform/scenario.h"
+#include "play.h"
 
 namespace {
 
@@ -25,6 +27,11 @@ int runScenarioCommand(const std::string& file, bool echoLog, const std::string&
     return rt;
   };
   o.echoLog = echoLog;
+  try {
+    o.defaultBuild = truck::buildListFiles();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "truckgame: %s\n", e.what());
+  }
   truck::ScenarioResult r = truck::runScenarioFile(file, o);
   if (r.passed) {
     std::printf("scenario passed: %s (%d steps)\n", file.c_str(), r.stepsRun);
@@ -33,6 +40,29 @@ int runScenarioCommand(const std::string& file, bool echoLog, const std::string&
   std::fprintf(stderr, "scenario failed: %s\n", file.c_str());
   for (auto& m : r.messages) std::fprintf(stderr, "  %s\n", m.c_str());
   return 1;
+}
+
+bool hasDisplay() {
+  for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY"})
+    if (const char* d = std::getenv(v); d && *d) return true;
+  return false;
+}
+
+// Prints every stored value, one "key = value" line each, sorted by key.
+int listStoreCommand(const std::string& dataDir) {
+  std::unique_ptr<truck::PrefStore> store;
+  try {
+    store = truck::PrefStore::openFile(truck::storeFilePath(dataDir));
+  } catch (const truck::StoreError& e) {
+    std::fprintf(stderr, "truckgame: %s\n", e.what());
+    return 1;
+  }
+  for (auto& [key, value] : store->entries()) {
+    if (auto* i = std::get_if<int32_t>(&value)) std::printf("%s = %d\n", key.c_str(), *i);
+    else if (auto* f = std::get_if<float>(&value)) std::printf("%s = %.9g\n", key.c_str(), *f);
+    else std::printf("%s = \"%s\"\n", key.c_str(), std::get<std::string>(value).c_str());
+  }
+  return 0;
 }
 
 }  // namespace
@@ -49,7 +79,6 @@ int main(int argc, char** argv) {
                  std::string("Base address of the promotion server for the more-apps panel, as http://HOST:PORT "
                              "(default: $") + kPromoServerVariable + ", else one built in on a free loopback port)");
 
-  auto* demo = app.add_subcommand("demo", "Run the built-in headless demo and print what it shows");
   auto* scenario = app.add_subcommand("scenario", "Run a scenario file; exit status 0 when every expectation held");
   std::string scenarioFile;
   bool echoLog = false;
@@ -57,11 +86,30 @@ int main(int argc, char** argv) {
   scenario->add_flag("--log", echoLog, "Print the runtime log as it is written");
   auto* autopilot = app.add_subcommand("autopilot", "Drive career jobs headless and print what the player would see");
   truck::AutopilotOptions pilot;
-  autopilot->add_option("--jobs", pilot.jobs, "Jobs to deliver before stopping")->check(CLI::PositiveNumber);
+  autopilot->add_option("--jobs", pilot.jobs, "Jobs to deliver before stopping (0: no limit)")
+      ->check(CLI::NonNegativeNumber);
   autopilot->add_option("--max-seconds", pilot.maxGameSeconds, "Game seconds before giving up");
+  autopilot->add_flag("--memory", pilot.reportMemory, "Print resident memory every game hour and at the end");
+  autopilot->add_flag("--refuel", pilot.refuel, "Fill the tank whenever it runs dry (long runs on scenes without pumps)");
+  auto* store = app.add_subcommand("store", "Print the saved progress, one key = value line each");
   auto* components = app.add_subcommand("components", "List every component type with its fields and operations");
+
+  truck::PlayArgs pa;
+  auto* play = app.add_subcommand("play", "Play in a window: the game's build list, or the scene files given");
+  play->add_option("FILES", pa.buildFiles, "A build list of scene files, index 0 first (default: the game's own)");
+  play->add_option("--scene", pa.sceneFile, "Open this scene file alone (its buttons still load the build list's scenes)");
+  play->add_option("--size", pa.width, "Window width in pixels (the height follows the scene's shape)")->default_val(1280);
+  play->add_flag("--fullscreen", pa.fullscreen, "Fill the screen");
+  play->add_flag("--mute", pa.mute, "Play without sound");
+  play->add_option("--frames", pa.frames, "Stop after N frames (with a fixed frame time of 1/60 s)");
+  play->add_option("--screenshot", pa.screenshot, "Write the last frame as a PNG file (needs --frames)");
+  play->add_option("--input", pa.inputFile, "Play a recorded input file instead of the keyboard and mouse");
+  play->add_option("--record", pa.recordFile, "Write the keys and clicks played to this input file on exit");
+  play->add_option("--frame-time", pa.frameTime, "Step every frame by this many seconds instead of real time");
+  play->add_flag("--bench", pa.bench, "Print frame-time figures at the end (vsync off)");
+  play->add_flag("--log", pa.echoLog, "Print the runtime log as it is written");
+  app.footer("With no command: play in a window where a display exists, else the autopilot.");
   CLI11_PARSE(app, argc, argv);
-  (void)demo;
   // The option first, then the environment; neither: the built-in server.
   std::string promoFrom = "--promo-server";
   if (promoServer.empty())
@@ -85,5 +133,20 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (*scenario) return runScenarioCommand(scenarioFile, echoLog, promoServer);
-  return truck::runDemo(dataDir, seed);
+  if (*store) return listStoreCommand(dataDir);
+  bool wantsPlay = *play || app.get_subcommands().empty();
+  if (wantsPlay && !hasDisplay()) {
+    std::printf("truckgame: no display to open a window on; running the headless autopilot instead\n");
+    pilot.seed = seed;
+    pilot.dataDir = dataDir;
+    return truck::runAutopilot(pilot).exitCode;
+  }
+  if (wantsPlay) {
+    pa.dataDir = dataDir;
+    pa.seed = seed;
+    pa.height = pa.width * 9 / 16;
+    pa.promoServer = promoServer;
+    return truck::runPlayCommand(pa);
+  }
+  return 0;
 }

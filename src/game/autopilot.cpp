@@ -5,8 +5,8 @@
 #include <cstring>
 #include <functional>
 #include <set>
+#include <unistd.h>
 
-#include "game/demo.h"
 #include "game/game_files.h"
 #include "game/registry.h"
 #include "platform/button.h"
@@ -37,14 +37,16 @@ class Hasher {
   uint64_t h_ = 1469598103934665603ull;
 };
 
-// The first pressable button whose click calls the operation.
-Button* buttonFor(Scene& s, std::string_view op) {
-  for (Button* b : s.findAll<Button>())
+// The first pressable button whose click calls the operation (with that
+// argument, when one is given), in the scene or under a node.
+Button* buttonFor(const std::vector<Button*>& buttons, std::string_view op, const Json* arg = nullptr) {
+  for (Button* b : buttons)
     if (b->canPress())
       for (auto& c : b->onClick.calls)
-        if (c.call == op) return b;
+        if (c.call == op && (!arg || (c.arg && *c.arg == *arg))) return b;
   return nullptr;
 }
+Button* buttonFor(Scene& s, std::string_view op, const Json* arg = nullptr) { return buttonFor(s.findAll<Button>(), op, arg); }
 
 // The texts a panel shows, joined: what the player reads on it.
 std::string panelText(SceneNode& panel) {
@@ -75,6 +77,7 @@ class Pilot {
         say("Menu: pressing %s", go->node().name().c_str());
         go->press();
       } else {
+        say("Menu: loading Career");
         sm.loadScene("Career");
       }
       sm.runDeferredLoads();
@@ -98,6 +101,11 @@ class Pilot {
       return false;
     }
     VehicleRig* rig = truck->getInChildren<VehicleRig>();
+    if (o_.refuel && rig && rig->fuel <= 0) {
+      rig->fuel = 100;
+      ++refuels_;
+      say("Refuelled: tank filled to 100 (refill %d)", refuels_);
+    }
     reportPanels(s);
     if (rt_.timeScale() == 0) unpause(s);
 
@@ -110,17 +118,37 @@ class Pilot {
       } else if (Button* take = buttonFor(s, "gorevAlBırak"); take && viewed_) {
         take->press();
         viewed_ = false;
+        jobSince_ = rt_.time();
         say("Job taken: to depot %d", rt_.store().getInt(keys::kRandom));
+      }
+    } else if (rt_.time() - jobSince_ > kGiveUpAfter) {
+      // As a player would when no delivery is ever offered: cancel and take another.
+      // Without a cancel button on show, leave the scene and come back.
+      ++cancelled_;
+      jobSince_ = rt_.time();
+      if (Button* cancel = buttonFor(s, "gorevIptal")) {
+        say("Job cancelled: no delivery offered at depot %d (give-up %d)", rt_.store().getInt(keys::kRandom),
+            cancelled_);
+        cancel->press();
+      } else {
+        say("Job stuck: no delivery or cancel offered at depot %d, reloading the career scene (give-up %d)",
+            rt_.store().getInt(keys::kRandom), cancelled_);
+        shown_.clear();
+        viewed_ = false;
+        rt_.scenes().loadScene("Career");
+        rt_.scenes().runDeferredLoads();
+        return true;
       }
     } else if (Button* deliver = buttonFor(s, "gorevTeslim")) {
       deliver->press();
       ++jobs_;
       rt_.frame(o_.dt);
       reportPanels(rt_.scene());
-      say("Job %d of %d delivered: Total Money: $%d, completed jobs %d, fuel %.1f", jobs_, o_.jobs,
+      say("Job %d%s delivered: Total Money: $%d, completed jobs %d, fuel %.1f", jobs_, ofJobs().c_str(),
           rt_.store().getInt(keys::kTotalMoney), rt_.store().getInt(keys::kComplatedLevel), rig ? rig->fuel : 0.f);
-      if (Button* ok = buttonFor(rt_.scene(), "SetActive")) ok->press();
-      if (jobs_ >= o_.jobs) return false;
+      if (SceneNode* summary = rt_.scene().findNode("/Canvas/EndTaskUI"))
+        if (Button* ok = buttonFor(summary->getAllInChildren<Button>(), "SetActive")) ok->press();
+      if (o_.jobs > 0 && jobs_ >= o_.jobs) return false;
     }
 
     // Where to: the destination depot while a job runs, else the job point.
@@ -142,6 +170,10 @@ class Pilot {
   }
 
   int jobs() const { return jobs_; }
+  int cancelled() const { return cancelled_; }
+  int refuels() const { return refuels_; }
+  // " of N" when the run has a job limit.
+  std::string ofJobs() const { return o_.jobs > 0 ? " of " + std::to_string(o_.jobs) : std::string(); }
 
   template <class... A>
   void say(const char* fmt, A... a) {
@@ -189,8 +221,10 @@ class Pilot {
 
   // The game stops itself for an empty tank or a found egg: take the offered way on.
   void unpause(Scene& s) {
-    for (const char* op : {"overFuelButton", "adForFuel", "continueEasterEgg", "AdButton"})
-      if (Button* b = buttonFor(s, op)) {
+    static const Json resume = 2;
+    std::pair<const char*, const Json*> ways[] = {{"overFuelButton", nullptr}, {"continueEasterEgg", nullptr}, {"pauseGame", &resume}};
+    for (auto [op, arg] : ways)
+      if (Button* b = buttonFor(s, op, arg)) {
         say("Paused: pressing %s (%s)", b->node().name().c_str(), op);
         b->press();
         return;
@@ -217,7 +251,9 @@ class Pilot {
   const AutopilotOptions& o_;
   std::set<const SceneNode*> shown_;
   bool viewed_ = false;
-  int jobs_ = 0;
+  static constexpr double kGiveUpAfter = 900;  // game seconds; the longest jobs take about 320
+  int jobs_ = 0, refuels_ = 0, cancelled_ = 0;
+  double jobSince_ = 0;
   double nextStatus_ = 0;
   float stuckFor_ = 0, reverseFor_ = 0;
 };
@@ -246,6 +282,16 @@ uint64_t stateHash(Runtime& rt) {
   return h.value();
 }
 
+long residentMemoryKb() {
+  // statm's second field: resident pages.
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return 0;
+  long size = 0, resident = 0;
+  int n = std::fscanf(f, "%ld %ld", &size, &resident);
+  std::fclose(f);
+  return n == 2 ? resident * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
 AutopilotResult runAutopilot(const AutopilotOptions& o) {
   AutopilotResult result;
   Runtime::Options ro;
@@ -269,28 +315,50 @@ AutopilotResult runAutopilot(const AutopilotOptions& o) {
   }
   rt->frames(3, o.dt);
   Pilot pilot(*rt, o);
-  pilot.say("Autopilot: %d jobs, seed %llu, scene \"%s\"", o.jobs, static_cast<unsigned long long>(o.seed),
-            rt->scenes().activeSceneName().c_str());
+  pilot.say("Autopilot: %s, seed %llu, scene \"%s\"",
+            o.jobs > 0 ? (std::to_string(o.jobs) + " jobs").c_str() : "no job limit",
+            static_cast<unsigned long long>(o.seed), rt->scenes().activeSceneName().c_str());
   if (!pilot.intoCareer()) {
     result.exitCode = 1;
     return result;
   }
-  while (rt->time() < o.maxGameSeconds && pilot.step()) {
+  double nextMemory = 3600;
+  // Frames are bounded too: a game that stays paused lets no game time pass.
+  uint64_t maxFrames = static_cast<uint64_t>(o.maxGameSeconds / o.dt) * 2 + 1000;
+  while (rt->time() < o.maxGameSeconds && rt->frameCount() < maxFrames && pilot.step()) {
+    if (o.reportMemory && rt->time() >= nextMemory) {
+      long kb = residentMemoryKb();
+      if (result.residentKbFirstHour == 0) result.residentKbFirstHour = kb;
+      pilot.say("Memory: resident %ld kB after %.0f game hours", kb, nextMemory / 3600);
+      nextMemory += 3600;
+    }
   }
+  if (rt->frameCount() >= maxFrames) pilot.say("Stopped: the game stayed paused (time scale %g)", rt->timeScale());
   rt->store().flush();
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   result.jobsDone = pilot.jobs();
+  result.jobsCancelled = pilot.cancelled();
   result.gameSeconds = rt->time();
   result.frames = rt->frameCount();
   result.stateHash = stateHash(*rt);
   result.totalMoney = rt->store().getInt(keys::kTotalMoney);
   result.completedJobs = rt->store().getInt(keys::kComplatedLevel);
-  pilot.say("Summary: %d of %d jobs delivered in %.0f game seconds, Total Money: $%d, completed jobs %d, fuel %.1f",
-            result.jobsDone, o.jobs, result.gameSeconds, rt->store().getInt(keys::kTotalMoney),
-            rt->store().getInt(keys::kComplatedLevel), rt->store().getFloat(keys::kFuel));
+  if (SceneNode* truck = rt->scene().findNode("/Truck"))
+    if (VehicleRig* rig = truck->getInChildren<VehicleRig>()) result.fuel = rig->fuel;
+  if (rt->store().hasKey(keys::kFuel)) result.storedFuel = rt->store().getFloat(keys::kFuel);
+  char stored[32] = "none";
+  if (result.storedFuel) std::snprintf(stored, sizeof stored, "%.1f", *result.storedFuel);
+  pilot.say("Summary: %d%s jobs delivered in %.0f game seconds, Total Money: $%d, completed jobs %d, fuel %.1f, "
+            "stored fuel %s, %d given up, %d refills",
+            result.jobsDone, pilot.ofJobs().c_str(), result.gameSeconds, result.totalMoney, result.completedJobs,
+            result.fuel, stored, pilot.cancelled(), pilot.refuels());
+  if (o.reportMemory) {
+    result.residentKbEnd = residentMemoryKb();
+    pilot.say("Memory: resident %ld kB at the end", result.residentKbEnd);
+  }
   std::fprintf(o.out, "wall time: %.2f s, %.0f game seconds per second\n", wall, wall > 0 ? result.gameSeconds / wall : 0.0);
   std::fprintf(o.out, "state hash: %016llx\n", static_cast<unsigned long long>(result.stateHash));
-  if (result.jobsDone < o.jobs) result.exitCode = 2;
+  if (o.jobs > 0 && result.jobsDone < o.jobs) result.exitCode = 2;
   return result;
 }
 

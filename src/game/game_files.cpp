@@ -1,5 +1,6 @@
 #include "game/game_files.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -38,6 +39,15 @@ std::vector<fs::path> buildListFiles() {
     out.push_back(dir / s.get<std::string>());
   }
   return out;
+}
+
+std::string storeFilePath(const std::string& dataDir) {
+  fs::path dir;
+  if (!dataDir.empty()) dir = dataDir;
+  else if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) dir = fs::path(x) / "truckgame";
+  else if (const char* h = std::getenv("HOME"); h && *h) dir = fs::path(h) / ".local/share/truckgame";
+  else dir = "truckgame-data";
+  return (dir / "progress.db").string();
 }
 
 }  // namespace truck

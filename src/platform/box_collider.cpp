@@ -4,16 +4,21 @@
 
 namespace truck {
 
+void BoxCollider::setSize(Vec3 s) {
+  size_ = s;
+  changed();
+}
+
 ShapeGeom BoxCollider::localShape(Vec3 scale) const {
   ShapeGeom g;
   g.kind = ShapeGeom::Box;
-  g.center = center * scale;
-  g.half = glm::abs(size * scale) * 0.5f;
+  g.center = center_ * scale;
+  g.half = glm::abs(size_ * scale) * 0.5f;
   return g;
 }
 
 void BoxCollider::describe(Describer& d) {
-  d.field("center", center).field("size", size).field("isTrigger", isTrigger).field("enabled", enabled_);
+  d.field("center", center_).field("size", size_).field("isTrigger", isTrigger_).field("enabled", enabled_);
 }
 
 }  // namespace truck

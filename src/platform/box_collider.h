@@ -6,12 +6,16 @@ namespace truck {
 
 class BoxCollider : public Collider {
  public:
-  Vec3 size{1.f};
+  Vec3 size() const { return size_; }  // applied at the next physics step
+  void setSize(Vec3 s);
 
   void describe(Describer& d) override;
 
  protected:
   ShapeGeom localShape(Vec3 scale) const override;
+
+ private:
+  Vec3 size_{1.f};
 };
 
 }  // namespace truck

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/rect_transform.h"
 #include "platform/scene.h"
 
 namespace truck {
@@ -11,9 +12,22 @@ Vec2 Camera::screenSize() const {
   return SceneSettings{}.screen;
 }
 
-float Camera::aspect() const {
+Vec4 Camera::pixelRect() const {
+  if (RectTransform* r = targetRect.get()) {
+    Vec2 lo = r->bottomLeft();
+    return {lo.x, lo.y, r->size.x, r->size.y};
+  }
   Vec2 s = screenSize();
-  return s.y > 0 ? s.x / s.y : 1.f;
+  return {viewport.x * s.x, viewport.y * s.y, viewport.z * s.x, viewport.w * s.y};
+}
+
+bool Camera::fullScreen() const {
+  return !targetRect && viewport == Vec4(0.f, 0.f, 1.f, 1.f);
+}
+
+float Camera::aspect() const {
+  Vec4 r = pixelRect();
+  return r.w > 0 ? r.z / r.w : 1.f;
 }
 
 Vec3 Camera::position() const { return node().transform().position(); }
@@ -43,15 +57,15 @@ Vec3 Camera::worldToViewportPoint(Vec3 world) const {
 
 Vec3 Camera::worldToScreenPoint(Vec3 world) const {
   Vec3 v = worldToViewportPoint(world);
-  Vec2 s = screenSize();
-  return {v.x * s.x, v.y * s.y, v.z};
+  Vec4 r = pixelRect();
+  return {r.x + v.x * r.z, r.y + v.y * r.w, v.z};
 }
 
 Vec3 Camera::screenToWorldPoint(Vec3 screen) const {
-  Vec2 s = screenSize();
+  Vec4 r = pixelRect();
   float f = 1.f / std::tan(fieldOfView * kDeg2Rad * 0.5f);
-  float ndcX = s.x > 0 ? screen.x / s.x * 2.f - 1.f : 0.f;
-  float ndcY = s.y > 0 ? screen.y / s.y * 2.f - 1.f : 0.f;
+  float ndcX = r.z > 0 ? (screen.x - r.x) / r.z * 2.f - 1.f : 0.f;
+  float ndcY = r.w > 0 ? (screen.y - r.y) / r.w * 2.f - 1.f : 0.f;
   Vec3 c{ndcX * screen.z * aspect() / f, ndcY * screen.z / f, screen.z};
   return position() + node().transform().rotation() * c;
 }
@@ -61,13 +75,14 @@ Camera* Camera::main(const Scene& scene) {
   for (Camera* c : scene.findAll<Camera>()) {
     if (!c->isActiveAndEnabled()) continue;
     if (c->node().compareTag("MainCamera")) return c;
-    if (!first) first = c;
+    if (!first && c->fullScreen()) first = c;
   }
   return first;
 }
 
 void Camera::describe(Describer& d) {
-  d.field("fieldOfView", fieldOfView).field("nearClip", nearClip).field("farClip", farClip);
+  d.field("fieldOfView", fieldOfView).field("nearClip", nearClip).field("farClip", farClip)
+   .field("viewport", viewport).field("targetRect", targetRect).field("depth", depth);
 }
 
 }  // namespace truck

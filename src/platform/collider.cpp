@@ -21,6 +21,25 @@ ShapeGeom Collider::worldShape() const {
   return g;
 }
 
+void Collider::setCenter(Vec3 c) {
+  center_ = c;
+  changed();
+}
+
+void Collider::setIsTrigger(bool on) {
+  isTrigger_ = on;
+  changed();
+}
+
+void Collider::changed() {
+  if (world_) world_->colliderChanged(*this);
+}
+
+void Collider::onFieldsChanged() {
+  setEnabled(enabled_);
+  changed();
+}
+
 void Collider::onEnable() {
   world_ = &scene().system<PhysicsWorld>();
   world_->addCollider(*this);

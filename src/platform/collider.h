@@ -15,8 +15,11 @@ struct ColliderState;
 
 class Collider : public Component {
  public:
-  Vec3 center{0.f};       // in the node's frame
-  bool isTrigger = false;  // reports overlaps instead of colliding
+  // Settings; a change is applied at the next physics step.
+  Vec3 center() const { return center_; }  // in the node's frame
+  void setCenter(Vec3 c);
+  bool isTrigger() const { return isTrigger_; }  // reports overlaps instead of colliding
+  void setIsTrigger(bool on);
 
   // The body it belongs to (the nearest on its node or a parent), or null.
   RigidBody* attachedBody() const;
@@ -26,11 +29,15 @@ class Collider : public Component {
   void onEnable() override;
   void onDisable() override;
   void onSceneChanged(Scene& from) override;
-  void onFieldsChanged() override { setEnabled(enabled_); }
+  void onFieldsChanged() override;
 
  protected:
   // The shape in the node's frame, given the node's world scale.
   virtual ShapeGeom localShape(Vec3 scale) const = 0;
+  // Asks the world to read the settings again at the next step.
+  void changed();
+  Vec3 center_{0.f};
+  bool isTrigger_ = false;
 
  private:
   friend class PhysicsWorld;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <deque>
 #include <unordered_map>
 
 #include "platform/collider.h"
@@ -14,6 +15,7 @@
 #include "platform/rigid_body.h"
 #include "platform/scene_node.h"
 #include "platform/trailer_behaviour.h"
+#include "platform/wheel_raycaster.h"
 #include "platform/vehicle_rig.h"
 #include "platform/wheel_collider.h"
 
@@ -118,122 +120,6 @@ struct PhysicsWorld::Impl {
     Impl& w_;
   };
 
-  // Wheel rays see solid shapes only, and pass through the vehicle's own
-  // body and the bodies jointed to it. Hits are worked out exactly on the
-  // boxes and spheres: Bullet's own ray test drifts on large shapes.
-  class WheelRaycaster : public btVehicleRaycaster {
-   public:
-    WheelRaycaster(btDynamicsWorld& world, BodyState& self) : world_(world), self_(self) {}
-    void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
-      struct Callback : btBroadphaseRayCallback {
-        btVector3 from, dir;
-        float length;
-        BodyState* self;
-        float best = 2.f;
-        btVector3 normal{0, 1, 0};
-        const btCollisionObject* hit = nullptr;
-        bool process(const btBroadphaseProxy* proxy) override {
-          auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-          if (!o->hasContactResponse() || o == self->rb.get()) return true;
-          for (BodyState* l : self->linked)
-            if (o == l->rb.get()) return true;
-          const btCollisionShape* shape = o->getCollisionShape();
-          if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
-            auto* cs = static_cast<const btCompoundShape*>(shape);
-            for (int i = 0; i < cs->getNumChildShapes(); ++i)
-              test(o, cs->getChildShape(i), o->getWorldTransform() * cs->getChildTransform(i));
-          } else {
-            test(o, shape, o->getWorldTransform());
-          }
-          return true;
-        }
-        void test(const btCollisionObject* o, const btCollisionShape* shape, const btTransform& t) {
-          float f;
-          btVector3 n;
-          if (!rayShape(shape, t, f, n) || f >= best) return;
-          best = f;
-          normal = n;
-          hit = o;
-        }
-        // Fraction along the ray of its first meeting with the shape.
-        bool rayShape(const btCollisionShape* shape, const btTransform& t, float& f, btVector3& n) const {
-          btVector3 o = t.invXform(from);
-          btVector3 d = t.getBasis().transpose() * (dir * length);
-          if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
-            btVector3 h = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
-            float lo = 0.f, hi = 1.f;
-            int axis = -1;
-            float sign = 0;
-            for (int k = 0; k < 3; ++k) {
-              if (std::fabs(d[k]) < 1e-12f) {
-                if (o[k] < -h[k] || o[k] > h[k]) return false;
-                continue;
-              }
-              float t0 = (-h[k] - o[k]) / d[k], t1 = (h[k] - o[k]) / d[k];
-              float s = -1.f;
-              if (t0 > t1) {
-                std::swap(t0, t1);
-                s = 1.f;
-              }
-              if (t0 > lo) {
-                lo = t0;
-                axis = k;
-                sign = s;
-              }
-              hi = std::min(hi, t1);
-              if (lo > hi) return false;
-            }
-            f = lo;
-            btVector3 local(0, 0, 0);
-            if (axis >= 0) local[axis] = sign;
-            else local = -d.normalized();  // starts inside
-            n = t.getBasis() * local;
-            return true;
-          }
-          if (shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
-            float r = static_cast<const btSphereShape*>(shape)->getRadius();
-            float a = d.dot(d), b = o.dot(d), c = o.dot(o) - r * r;
-            if (c <= 0) {
-              f = 0;
-              n = -dir;
-              return true;
-            }
-            float disc = b * b - a * c;
-            if (disc < 0 || b > 0) return false;
-            f = (-b - std::sqrt(disc)) / a;
-            if (f > 1.f) return false;
-            n = t.getBasis() * (o + d * f).normalized();
-            return true;
-          }
-          return false;
-        }
-      } cb;
-      btVector3 ray = to - from;
-      cb.from = from;
-      cb.length = ray.length();
-      if (cb.length <= 0) return nullptr;
-      cb.dir = ray / cb.length;
-      cb.self = &self_;
-      for (int k = 0; k < 3; ++k) {
-        cb.m_rayDirectionInverse[k] = cb.dir[k] == 0 ? BT_LARGE_FLOAT : 1.f / cb.dir[k];
-        cb.m_signs[k] = cb.m_rayDirectionInverse[k] < 0.0;
-      }
-      cb.m_lambda_max = cb.length;
-      world_.getBroadphase()->rayTest(from, to, cb);
-      if (!cb.hit) return nullptr;
-      auto* body = const_cast<btRigidBody*>(btRigidBody::upcast(cb.hit));
-      if (!body) return nullptr;
-      result.m_hitPointInWorld = from + ray * cb.best;
-      result.m_hitNormalInWorld = cb.normal;
-      result.m_distFraction = cb.best;
-      return body;
-    }
-
-   private:
-    btDynamicsWorld& world_;
-    BodyState& self_;
-  };
-
   struct Exit {
     ColliderState* trigger;
     ColliderState* other;
@@ -251,10 +137,13 @@ struct PhysicsWorld::Impl {
   PairWatcher watcher{*this};
   PhysObject retired{PhysObject::RetiredKind};
 
-  // Records, owned here; declared after the Bullet world's parts so they
-  // outlive nothing that points into them.
+  // Records, owned here. The Bullet world below points into them and is
+  // reset first when the world goes.
   std::vector<std::unique_ptr<BodyState>> bodies;        // live, by slot
   std::vector<std::unique_ptr<ColliderState>> colliders;  // live, by slot
+  // Their nodes' placements, by the same slots: checked every step, so
+  // kept together.
+  std::vector<PlacementWatch> bodyWatches, colliderWatches;
   std::vector<std::unique_ptr<WheelState>> wheelStore;
   std::vector<std::unique_ptr<JointState>> jointStore;
   std::unordered_map<PartnerKey, std::unique_ptr<Partner>, PartnerKeyHash> partners;
@@ -277,6 +166,17 @@ struct PhysicsWorld::Impl {
   std::vector<btCollisionObject*> removals;  // to take out of Bullet's world
   std::vector<BodyState*> readd;             // taken out to come back in another group
 
+  std::vector<BodyState*> dirtyBodies;        // to work on at the next step
+  std::vector<ColliderState*> dirtyColliders;
+  std::vector<BodyState*> vehicles;           // bodies with wheels in Bullet
+  std::vector<Collider*> flipped;
+  std::vector<WheelCollider*> wheelScratch;
+
+  std::vector<Partner*> retest;               // pairs to test at this step
+  std::vector<std::unique_ptr<Partner>> deadPartners;
+  std::deque<Contact> contactPool;            // contacts live here, reused
+  std::vector<Contact*> freeContacts;
+
   std::vector<Contact*> recheck;
   std::vector<Contact*> enters;
   std::vector<Exit> exits;
@@ -290,9 +190,11 @@ struct PhysicsWorld::Impl {
 
   uint32_t nextColliderId = 1;
   size_t deadContacts = 0;
-  double simSeconds = 0, triggerSeconds = 0;
+  bool timing = false;
+  double simSeconds = 0, triggerSeconds = 0, dispatchSeconds = 0;
 
   Impl(PhysicsWorld& s, Scene& sc) : self(s), scene(sc) {
+    retired.dead = true;  // objects on their way out of Bullet's world
     world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, &solver, &config);
     world->setGravity(btVector3(0, -9.81f, 0));
     // Sleeping objects keep their bounds; only moving ones are refreshed.
@@ -315,7 +217,6 @@ struct PhysicsWorld::Impl {
     for (int i = 0; i < pairs.size(); ++i) pairCache.cleanOverlappingPair(pairs[i], &dispatcher);
     pairCache.pairsAlreadyRemoved = true;
     world.reset();
-    for (Contact* k : contacts) delete k;
   }
 
   // ---- ownership ----------------------------------------------------------
@@ -343,8 +244,27 @@ struct PhysicsWorld::Impl {
   }
 
   void clearPartners(ColliderState& t) {
-    for (Partner* p : t.partners) partners.erase(PartnerKey{&t, p->object});
-    t.partners.clear();
+    while (!t.partners.empty()) dropPartner(t.partners.back());
+  }
+
+  void dropPartner(Partner* p) {
+    auto it = partners.find(PartnerKey{p->trigger, p->object});
+    if (it == partners.end()) return;
+    auto unlink = [](std::vector<Partner*>& list, uint32_t at, bool triggerSide) {
+      Partner* last = list.back();
+      list[at] = last;
+      (triggerSide ? last->atTrigger : last->atObject) = at;
+      list.pop_back();
+    };
+    unlink(p->trigger->partners, p->atTrigger, true);
+    unlink(p->state->watchers, p->atObject, false);
+    if (p->contact) {
+      p->contact->via = nullptr;
+      p->contact = nullptr;
+    }
+    p->dead = true;
+    deadPartners.push_back(std::move(it->second));
+    partners.erase(it);
   }
 
   void detachFromOwner(ColliderState& c) {
@@ -352,18 +272,25 @@ struct PhysicsWorld::Impl {
     if (c.trigger) eraseValue(c.owner->triggers, &c);
     else {
       eraseValue(c.owner->solids, &c);
+      c.owner->soleSolid = c.owner->solids.size() == 1 ? c.owner->solids[0] : nullptr;
       c.owner->shapeDirty = true;
+      markBody(*c.owner);
     }
     c.owner = nullptr;
+    c.ownerNode = nullptr;
   }
 
   void attachToOwner(ColliderState& c, BodyState* b) {
     c.owner = b;
+    c.ownerNode = b ? b->node : nullptr;
+    markCollider(c);
     if (!b) return;
     if (c.trigger) b->triggers.push_back(&c);
     else {
       b->solids.push_back(&c);
+      b->soleSolid = b->solids.size() == 1 ? b->solids[0] : nullptr;
       b->shapeDirty = true;
+      markBody(*b);
     }
   }
 
@@ -376,8 +303,11 @@ struct PhysicsWorld::Impl {
     attachToOwner(c, to);
     c.placeDirty = c.objectDirty = true;
     c.listenerEpoch = 0;
-    ++c.stamp;
-    for (Contact* k : c.contacts) recheck.push_back(k);
+    touch(c);
+    for (Contact* k : c.contacts) {
+      k->listenerEpoch = 0;
+      recheck.push_back(k);
+    }
   }
 
   void rehomeWheel(WheelState& w, BodyState* to) {
@@ -385,11 +315,15 @@ struct PhysicsWorld::Impl {
     if (w.owner) {
       eraseValue(w.owner->wheels, &w);
       w.owner->wheelsDirty = true;
+      markBody(*w.owner);
     }
     w.owner = to;
+    w.index = -1;
+    w.watch.record(&w.wheel->node(), to ? to->node : nullptr);
     if (to) {
       to->wheels.push_back(&w);
       to->wheelsDirty = true;
+      markBody(*to);
     }
   }
 
@@ -416,10 +350,13 @@ struct PhysicsWorld::Impl {
     if (r.state_) return;
     auto s = std::make_unique<BodyState>();
     s->body = &r;
+    s->node = &r.node();
     r.state_ = s.get();
     s->slot = static_cast<uint32_t>(bodies.size());
     BodyState& b = *s;
     bodies.push_back(std::move(s));
+    bodyWatches.emplace_back();
+    markBody(b);
     claimSubtree(b);
   }
 
@@ -441,18 +378,21 @@ struct PhysicsWorld::Impl {
     for (WheelState* w : whs) rehomeWheel(*w, resolveOwner(w->wheel->node(), s));
     for (BodyState* l : s->linked) eraseValue(l->linked, s);
     s->linked.clear();
-    deadBodies.push_back(takeSlot(bodies, s->slot));
+    deadBodies.push_back(takeSlot(bodies, bodyWatches, s->slot));
   }
 
   // Swaps the last entry into the slot and hands the slot's owner back.
   template <class T>
-  static std::unique_ptr<T> takeSlot(std::vector<std::unique_ptr<T>>& list, uint32_t slot) {
+  static std::unique_ptr<T> takeSlot(std::vector<std::unique_ptr<T>>& list, std::vector<PlacementWatch>& watches,
+                                     uint32_t slot) {
     std::unique_ptr<T> out = std::move(list[slot]);
     if (slot + 1 != list.size()) {
       list[slot] = std::move(list.back());
       list[slot]->slot = slot;
+      watches[slot] = watches.back();
     }
     list.pop_back();
+    watches.pop_back();
     return out;
   }
 
@@ -460,8 +400,9 @@ struct PhysicsWorld::Impl {
     if (c.state_) return;
     auto s = std::make_unique<ColliderState>();
     s->collider = &c;
+    s->node = &c.node();
     s->id = nextColliderId++;
-    s->trigger = c.isTrigger;
+    s->trigger = c.isTrigger();
     s->kind = s->trigger ? PhysObject::TriggerKind : PhysObject::StaticKind;
     c.state_ = s.get();
     s->slot = static_cast<uint32_t>(colliders.size());
@@ -469,14 +410,19 @@ struct PhysicsWorld::Impl {
       s->triggerSlot = static_cast<uint32_t>(triggers.size());
       triggers.push_back(s.get());
     }
-    attachToOwner(*s, resolveOwner(c.node()));
     colliders.push_back(std::move(s));
+    colliderWatches.emplace_back();
+    attachToOwner(*colliders.back(), resolveOwner(c.node()));
   }
 
   void killContact(Contact* k) {
     if (k->dead) return;
     k->dead = true;
     ++deadContacts;
+    if (k->via) {
+      k->via->contact = nullptr;
+      k->via = nullptr;
+    }
     contactIndex.erase(contactKey(k->trigger, k->other));
     auto unlink = [](ColliderState* c, uint32_t at) {
       auto& list = c->contacts;
@@ -505,7 +451,7 @@ struct PhysicsWorld::Impl {
       last->triggerSlot = s->triggerSlot;
       triggers.pop_back();
     }
-    deadColliders.push_back(takeSlot(colliders, s->slot));
+    deadColliders.push_back(takeSlot(colliders, colliderWatches, s->slot));
   }
 
   void addWheel(WheelCollider& w) {
@@ -585,14 +531,21 @@ struct PhysicsWorld::Impl {
   void pairAdded(btBroadphaseProxy* a, btBroadphaseProxy* b) {
     ColliderState* t;
     btCollisionObject* other;
-    if (!pickTrigger(a, b, t, other) || t->dead || !stateOf(other) || stateOf(other)->dead) return;
+    if (!pickTrigger(a, b, t, other) || t->dead) return;
+    PhysObject* o = stateOf(other);
+    if (!o || o->dead) return;
     auto& slot = partners[PartnerKey{t, other}];
     if (slot) return;
     slot = std::make_unique<Partner>();
-    slot->trigger = t;
-    slot->object = other;
-    slot->at = static_cast<uint32_t>(t->partners.size());
-    t->partners.push_back(slot.get());
+    Partner* p = slot.get();
+    p->trigger = t;
+    p->object = other;
+    p->state = o;
+    p->atTrigger = static_cast<uint32_t>(t->partners.size());
+    t->partners.push_back(p);
+    p->atObject = static_cast<uint32_t>(o->watchers.size());
+    o->watchers.push_back(p);
+    queuePartner(p);
   }
 
   void pairRemoved(btBroadphaseProxy* a, btBroadphaseProxy* b) {
@@ -608,18 +561,17 @@ struct PhysicsWorld::Impl {
         auto k = contactIndex.find(contactKey(t, c));
         if (k != contactIndex.end()) recheck.push_back(k->second);
       });
-    Partner* last = t->partners.back();
-    t->partners[p->at] = last;
-    last->at = p->at;
-    t->partners.pop_back();
-    partners.erase(it);
+    dropPartner(p);
   }
 
   template <class F>
   static void forCandidates(PhysObject* o, F&& f) {
     if (o->dead) return;
     if (o->kind == PhysObject::BodyKind) {
-      for (ColliderState* c : static_cast<BodyState*>(o)->solids) f(c);
+      auto* b = static_cast<BodyState*>(o);
+      if (b->soleSolid) f(b->soleSolid);
+      else
+        for (ColliderState* c : b->solids) f(c);
     } else if (o->kind != PhysObject::RetiredKind) {
       f(static_cast<ColliderState*>(o));
     }
@@ -640,13 +592,19 @@ struct PhysicsWorld::Impl {
     Vec3 scale = n.transform().lossyScale();
     ShapeGeom shape = c.collider->localShape(scale);
     btTransform world = nodePose(n) * btTransform(btQuaternion::getIdentity(), toBt(shape.center));
-    btTransform rel = c.owner ? bodyPose(*c.owner).inverse() * world : world;
+    btTransform rel;
+    if (c.owner && &n == c.owner->node)
+      rel = btTransform(btQuaternion::getIdentity(), toBt(shape.center - c.owner->com));  // exact, no round trip
+    else
+      rel = c.owner ? bodyPose(*c.owner).inverse() * world : world;
     bool shapeChanged = !c.btShape || !sameShape(shape, c.shape);
     bool placeChanged = !(rel == c.rel);
     c.scale = scale;
     c.shape = shape;
+    c.bound = shape.kind == ShapeGeom::Box ? glm::length(shape.half) : shape.radius;
     c.rel = rel;
-    c.key = placementKey(&n, c.owner ? &c.owner->body->node() : nullptr);
+    c.fieldsDirty = false;
+    colliderWatches[c.slot].record(&n, c.ownerNode);
     c.placeDirty = false;
     if (shapeChanged) {
       if (c.btShape) retiredShapes.push_back(std::move(c.btShape));
@@ -654,7 +612,7 @@ struct PhysicsWorld::Impl {
       else c.btShape = std::make_unique<btSphereShape>(shape.radius);
     }
     if (shapeChanged || placeChanged) {
-      ++c.stamp;
+      touch(c);
       for (Contact* k : c.contacts) recheck.push_back(k);
     }
     return shapeChanged ? Placed::Reshaped : placeChanged ? Placed::Moved : Placed::Same;
@@ -684,7 +642,7 @@ struct PhysicsWorld::Impl {
     if (auto* rb = btRigidBody::upcast(c.object.get())) world->addRigidBody(rb, group, maskOf(group));
     else world->addCollisionObject(c.object.get(), group, maskOf(group));
     c.inWorld = true;
-    ++c.stamp;
+    touch(c);
   }
 
   btTransform worldTransform(const ColliderState& c) const {
@@ -696,17 +654,17 @@ struct PhysicsWorld::Impl {
     if (!c.object) return;
     c.object->setWorldTransform(worldTransform(c));
     if (c.inWorld) world->updateSingleAabb(c.object.get());
-    ++c.stamp;
+    touch(c);
   }
 
   void applyProps(BodyState& b) {
     RigidBody& r = *b.body;
     btRigidBody& rb = *b.rb;
-    b.kinematic = r.isKinematic;
-    b.mass = b.kinematic ? 0.f : std::max(r.mass, kMinMass);
-    b.gravity = r.useGravity;
-    b.drag = r.drag;
-    b.angularDrag = r.angularDrag;
+    b.kinematic = r.isKinematic();
+    b.mass = b.kinematic ? 0.f : std::max(r.mass(), kMinMass);
+    b.gravity = r.useGravity();
+    b.drag = r.drag();
+    b.angularDrag = r.angularDrag();
     int flags = rb.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
     if (b.kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
     rb.setCollisionFlags(flags);
@@ -731,7 +689,8 @@ struct PhysicsWorld::Impl {
   void updateMass(BodyState& b) {
     btVector3 inertia(0, 0, 0);
     if (!b.kinematic) {
-      if (b.compound->getNumChildShapes() > 0) b.compound->calculateLocalInertia(b.mass, inertia);
+      btCollisionShape* shape = b.rb->getCollisionShape();
+      if (shape != b.compound.get() || b.compound->getNumChildShapes() > 0) shape->calculateLocalInertia(b.mass, inertia);
       else inertia = btVector3(1, 1, 1) * (b.mass / 6.f);
     }
     b.rb->setMassProps(b.mass, inertia);
@@ -740,16 +699,39 @@ struct PhysicsWorld::Impl {
     b.rb->updateInertiaTensor();
   }
 
-  void rebuildCompound(BodyState& b) {
+  // A body of one collider centred on its centre of mass takes that shape
+  // itself; others take a compound of them all.
+  void rebuildShape(BodyState& b) {
+    btCollisionShape* want = b.compound.get();
+    if (b.solids.size() == 1 && b.solids[0]->btShape) {
+      const btTransform& rel = b.solids[0]->rel;
+      if (rel.getOrigin().length2() < 1e-12f && rel.getBasis() == btMatrix3x3::getIdentity())
+        want = b.solids[0]->btShape.get();
+    }
     btCompoundShape& cs = *b.compound;
     while (cs.getNumChildShapes() > 0) cs.removeChildShapeByIndex(cs.getNumChildShapes() - 1);
-    for (ColliderState* c : b.solids)
-      if (c->btShape) cs.addChildShape(c->rel, c->btShape.get());
+    if (want == b.compound.get())
+      for (ColliderState* c : b.solids)
+        if (c->btShape) cs.addChildShape(c->rel, c->btShape.get());
     cs.recalculateLocalAabb();
+    btCollisionShape* had = b.rb->getCollisionShape();
+    if (had != want) {
+      // Contact work Bullet keeps for its pairs depends on the kind of
+      // shape: a body changing kind leaves and comes back.
+      if (b.inWorld && had->getShapeType() != want->getShapeType()) {
+        removals.push_back(b.rb.get());
+        readd.push_back(&b);
+        b.inWorld = false;
+      }
+      b.rb->setCollisionShape(want);
+    }
     updateMass(b);
-    if (b.inWorld) world->updateSingleAabb(b.rb.get());
+    if (b.inWorld) {
+      world->updateSingleAabb(b.rb.get());
+      b.rb->activate(true);  // a sleeping body must feel its new shape
+    }
     b.shapeDirty = false;
-    ++b.stamp;
+    touch(b);
   }
 
   void createBody(BodyState& b) {
@@ -758,11 +740,11 @@ struct PhysicsWorld::Impl {
     ci.m_friction = kFriction;
     b.rb = std::make_unique<btRigidBody>(ci);
     b.rb->setUserPointer(&b);
-    b.com = b.body->centerOfMass;
+    b.com = b.body->centerOfMass();
     btTransform pose = bodyPose(b);
     b.rb->setWorldTransform(pose);
     b.rb->setInterpolationWorldTransform(pose);
-    b.key = b.keyNow = placementKey(&b.body->node());
+    bodyWatches[b.slot].record(b.node, nullptr);
     applyProps(b);
   }
 
@@ -773,6 +755,7 @@ struct PhysicsWorld::Impl {
     // Bullet sets world gravity on adding; bodies without gravity keep none.
     b.rb->setGravity(b.gravity ? world->getGravity() : btVector3(0, 0, 0));
     activation(b);
+    b.rb->activate(true);
     RigidBody& r = *b.body;
     if (r.hasPendingVelocity_) b.rb->setLinearVelocity(toBt(r.pendingVelocity_));
     if (r.hasPendingAngular_) b.rb->setAngularVelocity(toBt(r.pendingAngular_));
@@ -819,7 +802,6 @@ struct PhysicsWorld::Impl {
       w->damper = wc.suspensionDamper;
       w->friction = wc.friction;
       w->connection = inv * toBt(wc.node().transform().position());
-      w->key = placementKey(&wc.node(), &b.body->node());
       btRaycastVehicle::btVehicleTuning t;
       t.m_suspensionStiffness = w->spring;
       t.m_suspensionCompression = w->damper;
@@ -835,12 +817,14 @@ struct PhysicsWorld::Impl {
       w->index = b.vehicle->getNumWheels() - 1;
     }
     world->addAction(b.vehicle.get());
+    vehicles.push_back(&b);
     activation(b);
   }
 
   void dropVehicle(BodyState& b) {
     if (!b.vehicle) return;
     world->removeAction(b.vehicle.get());
+    eraseValue(vehicles, &b);
     b.vehicle.reset();
     b.raycaster.reset();
     for (WheelState* w : b.wheels) w->index = -1;
@@ -911,69 +895,132 @@ struct PhysicsWorld::Impl {
 
   // ---- a step --------------------------------------------------------------
 
+  void bodyChanged(RigidBody& r) {
+    if (r.state_) markBody(*r.state_);
+  }
+  void colliderChanged(Collider& c) {
+    if (!c.state_) return;
+    c.state_->fieldsDirty = true;
+    markCollider(*c.state_);
+  }
+
+  void markBody(BodyState& b) {
+    if (b.queued || b.dead) return;
+    b.queued = true;
+    dirtyBodies.push_back(&b);
+  }
+  void markCollider(ColliderState& c) {
+    if (c.queued || c.dead) return;
+    c.queued = true;
+    dirtyColliders.push_back(&c);
+  }
+
+  // Its placement or shape changed: the triggers around it look again.
+  void queuePartner(Partner* p) {
+    if (p->queued || p->dead) return;
+    p->queued = true;
+    retest.push_back(p);
+  }
+  void touch(PhysObject& o) {
+    ++o.stamp;
+    for (Partner* p : o.watchers) queuePartner(p);
+    if (o.kind == PhysObject::TriggerKind)
+      for (Partner* p : static_cast<ColliderState&>(o).partners) queuePartner(p);
+  }
+
   // Brings Bullet in line with the components: fields written, nodes moved
-  // or re-parented by hand, things that joined or left.
+  // or re-parented by hand, things that joined or left. Only placements are
+  // looked at every step (settings written through setters say so); only
+  // what changed is worked on.
   void syncIn() {
-    // Bodies: changed fields.
-    for (auto& bp : bodies) {
-      BodyState* b = bp.get();
+    const size_t nb = bodies.size();
+    for (size_t i = 0; i < nb; ++i) {
+      // The loop waits on memory, not on work: fetch ahead.
+      if (i + 16 < nb) __builtin_prefetch(bodyWatches[i + 16].firstLink());
+      if (!bodyWatches[i].changed()) continue;
+      BodyState* b = bodies[i].get();
+      b->movedByHand = b->rb != nullptr;
+      markBody(*b);
+    }
+    for (BodyState* b : dirtyBodies) {
+      // Moved by hand: the scale of what it carries may have changed too.
+      if (b->movedByHand)
+        for (auto* list : {&b->solids, &b->triggers})
+          for (ColliderState* c : *list)
+            if (c->node->transform().lossyScale() != c->scale) {
+              c->placeDirty = true;
+              markCollider(*c);
+            }
+    }
+    // Bodies whose settings were written.
+    for (size_t i = 0; i < dirtyBodies.size(); ++i) {
+      BodyState* b = dirtyBodies[i];
       RigidBody& r = *b->body;
-      if (!b->rb) continue;
-      b->keyNow = placementKey(&r.node());
-      if (r.isKinematic != b->kinematic) {
+      if (b->dead || !b->rb) continue;
+      if (r.isKinematic() != b->kinematic) {
         b->propsDirty = true;
         if (b->inWorld) b->replace = true;
         b->wheelsDirty = true;
-      } else if (std::max(r.mass, kMinMass) != b->mass && !b->kinematic) {
-        b->propsDirty = true;
-      } else if (r.useGravity != b->gravity || r.drag != b->drag || r.angularDrag != b->angularDrag) {
+      } else if ((std::max(r.mass(), kMinMass) != b->mass && !b->kinematic) || r.useGravity() != b->gravity ||
+                 r.drag() != b->drag || r.angularDrag() != b->angularDrag) {
         b->propsDirty = true;
       }
-      if (r.centerOfMass != b->com) {
-        b->com = r.centerOfMass;
-        b->key = 0;  // placed again below
-        for (ColliderState* c : b->solids) c->placeDirty = true;
-        for (ColliderState* c : b->triggers) c->placeDirty = true;
+      if (r.centerOfMass() != b->com) {
+        b->com = r.centerOfMass();
+        b->movedByHand = true;  // placed again below
+        for (ColliderState* c : b->solids) {
+          c->placeDirty = true;
+          markCollider(*c);
+        }
+        for (ColliderState* c : b->triggers) {
+          c->placeDirty = true;
+          markCollider(*c);
+        }
         b->wheelsDirty = true;
       }
     }
 
-    // Colliders: flipped trigger flags, moved nodes, changed fields.
-    std::vector<Collider*> flipped;
-    for (auto& cp : colliders) {
-      ColliderState* c = cp.get();
-      Collider& col = *c->collider;
-      if (col.isTrigger != c->trigger) {
-        flipped.push_back(&col);
-        continue;
-      }
-      const SceneNode& n = col.node();
-      uint64_t key = placementKey(&n, c->owner ? &c->owner->body->node() : nullptr);
-      if (key != c->key) {
-        BodyState* owner = resolveOwner(n);
-        if (owner != c->owner) rehome(*c, owner);
-        c->placeDirty = true;
-      } else if (c->owner && c->owner->rb && c->owner->keyNow != c->owner->key) {
-        // Its body was moved by hand: its scale may have changed with it.
-        if (n.transform().lossyScale() != c->scale) c->placeDirty = true;
-      }
-      if (!c->placeDirty && !sameShape(col.localShape(c->scale), c->shape)) c->placeDirty = true;
+    // Colliders: moved or re-parented nodes.
+    const size_t nc = colliders.size();
+    for (size_t i = 0; i < nc; ++i) {
+      if (i + 16 < nc) __builtin_prefetch(colliderWatches[i + 16].firstLink());
+      if (!colliderWatches[i].changed()) continue;
+      ColliderState* c = colliders[i].get();
+      BodyState* owner = resolveOwner(*c->node);
+      if (owner != c->owner) rehome(*c, owner);
+      c->placeDirty = true;
+      markCollider(*c);
+    }
+    // Colliders whose settings were written: a flipped trigger flag makes
+    // another collider of it.
+    flipped.clear();
+    for (ColliderState* c : dirtyColliders) {
+      if (c->dead || !c->fieldsDirty) continue;
+      c->fieldsDirty = false;
+      if (c->collider->isTrigger() != c->trigger) flipped.push_back(c->collider);
+      else c->placeDirty = true;
     }
     for (Collider* col : flipped) {
       removeCollider(*col);
       addCollider(*col);
     }
 
-    // Wheels: moved or changed.
+    // Wheels: moved, re-parented or changed.
     for (auto& w : wheelStore) {
       WheelCollider& wc = *w->wheel;
-      BodyState* owner = resolveOwner(wc.node());
-      if (owner != w->owner) rehomeWheel(*w, owner);
-      if (!w->owner || w->index < 0) continue;
-      if (placementKey(&wc.node(), &w->owner->body->node()) != w->key || wc.radius != w->radius ||
-          std::max(wc.suspensionDistance, 0.01f) != w->suspension || wc.suspensionSpring != w->spring ||
-          wc.suspensionDamper != w->damper || wc.friction != w->friction)
+      if (w->watch.changed()) {
+        rehomeWheel(*w, resolveOwner(wc.node()));
+        w->watch.record(&wc.node(), w->owner ? w->owner->node : nullptr);
+        if (w->owner) {
+          w->owner->wheelsDirty = true;
+          markBody(*w->owner);
+        }
+      } else if (w->owner && w->index >= 0 &&
+                 (wc.radius != w->radius || std::max(wc.suspensionDistance, 0.01f) != w->suspension ||
+                  wc.suspensionSpring != w->spring || wc.suspensionDamper != w->damper || wc.friction != w->friction)) {
         w->owner->wheelsDirty = true;
+        markBody(*w->owner);
+      }
     }
 
     // Joints that must go: an end left, changed, or is being rebuilt.
@@ -987,14 +1034,19 @@ struct PhysicsWorld::Impl {
     }
     for (auto& js : deadJoints) dropJoint(*js);
     for (auto& b : deadBodies) dropVehicle(*b);
-    for (auto& b : bodies)
+    std::erase_if(dirtyBodies, [](BodyState* b) { return b->dead; });
+    std::erase_if(dirtyColliders, [](ColliderState* c) { return c->dead; });
+    for (BodyState* b : dirtyBodies)
       if (b->wheelsDirty || b->replace) dropVehicle(*b);
 
     // Colliders: shapes and places.
-    for (auto& c : colliders)
+    for (ColliderState* c : dirtyColliders)
       if (c->placeDirty && (!c->owner || c->owner->rb)) {
         Placed changed = place(*c);
-        if (c->owner && !c->trigger && changed != Placed::Same) c->owner->shapeDirty = true;
+        if (c->owner && !c->trigger && changed != Placed::Same) {
+          c->owner->shapeDirty = true;
+          markBody(*c->owner);
+        }
         if (c->object && changed == Placed::Reshaped) {
           c->object->setCollisionShape(c->btShape.get());
           // Cached contact work was for the old shape.
@@ -1004,8 +1056,7 @@ struct PhysicsWorld::Impl {
       }
 
     // Bodies: new ones, changed fields, changed shapes.
-    for (auto& bp : bodies) {
-      BodyState* b = bp.get();
+    for (BodyState* b : dirtyBodies) {
       if (!b->rb) {
         createBody(*b);
         for (ColliderState* c : b->solids) place(*c);
@@ -1018,12 +1069,12 @@ struct PhysicsWorld::Impl {
         b->inWorld = false;
       }
       if (b->propsDirty) applyProps(*b);
-      if (b->shapeDirty) rebuildCompound(*b);
+      if (b->shapeDirty) rebuildShape(*b);
     }
     flushRemovals();
     for (BodyState* b : readd) {
       b->replace = false;
-      addBodyToWorld(*b);
+      if (!b->inWorld) addBodyToWorld(*b);
     }
     readd.clear();
     deadBodies.clear();
@@ -1033,11 +1084,11 @@ struct PhysicsWorld::Impl {
     retiredObjects.clear();
     retiredShapes.clear();
 
-    for (auto& b : bodies)
+    for (BodyState* b : dirtyBodies)
       if (!b->inWorld) addBodyToWorld(*b);
-    for (auto& c : colliders)
+    for (ColliderState* c : dirtyColliders)
       if (c->objectDirty && !c->placeDirty) buildObject(*c);
-    for (auto& b : bodies)
+    for (BodyState* b : dirtyBodies)
       if (b->wheelsDirty || (!b->vehicle && !b->wheels.empty() && !b->kinematic)) {
         dropVehicle(*b);
         buildVehicle(*b);
@@ -1045,46 +1096,62 @@ struct PhysicsWorld::Impl {
     for (auto& js : jointStore)
       if (!js->constraint && js->joint->connectedBody) buildJoint(*js);
 
-    // Nodes moved by hand since the last step.
-    for (auto& bp : bodies) {
-      BodyState* b = bp.get();
-      uint64_t key = b->keyNow;
-      if (key == b->key) continue;
-      btTransform pose = bodyPose(*b);
-      btRigidBody& rb = *b->rb;
-      rb.setWorldTransform(pose);
-      if (!(b->kinematic && b->moveSmooth && key == b->moveKey)) {
-        // A teleport: nothing is pushed along the way.
-        rb.setInterpolationWorldTransform(pose);
-        if (b->kinematic) {
-          rb.setLinearVelocity(btVector3(0, 0, 0));
-          rb.setAngularVelocity(btVector3(0, 0, 0));
+    for (BodyState* b : dirtyBodies) {
+      // Moved by hand since the last step.
+      if (b->movedByHand) {
+        btTransform pose = bodyPose(*b);
+        btRigidBody& rb = *b->rb;
+        rb.setWorldTransform(pose);
+        if (!(b->kinematic && b->moveSmooth && placementKey(b->node) == b->moveKey)) {
+          // A teleport: nothing is pushed along the way.
+          rb.setInterpolationWorldTransform(pose);
+          if (b->kinematic) {
+            rb.setLinearVelocity(btVector3(0, 0, 0));
+            rb.setAngularVelocity(btVector3(0, 0, 0));
+          }
         }
+        rb.activate(true);
+        world->updateSingleAabb(&rb);
+        bodyWatches[b->slot].record(b->node, nullptr);
+        b->movedByHand = false;
+        b->moveSmooth = false;
+        touch(*b);
+        for (ColliderState* t : b->triggers) moveObject(*t);
       }
-      rb.activate(true);
-      world->updateSingleAabb(&rb);
-      b->key = key;
-      b->moveSmooth = false;
-      ++b->stamp;
-      for (ColliderState* t : b->triggers) moveObject(*t);
-    }
-    for (auto& b : bodies) {
       RigidBody& r = *b->body;
-      if (r.pendingForce_ == Vec3(0.f) && r.pendingImpulse_ == Vec3(0.f)) continue;
-      if (!b->kinematic) {
-        b->rb->applyCentralForce(toBt(r.pendingForce_));
-        b->rb->applyCentralImpulse(toBt(r.pendingImpulse_));
-        b->rb->activate(true);
+      if (r.pendingForce_ != Vec3(0.f) || r.pendingImpulse_ != Vec3(0.f)) {
+        if (!b->kinematic) {
+          b->rb->applyCentralForce(toBt(r.pendingForce_));
+          b->rb->applyCentralImpulse(toBt(r.pendingImpulse_));
+          b->rb->activate(true);
+        }
+        r.pendingForce_ = r.pendingImpulse_ = Vec3(0.f);
       }
-      r.pendingForce_ = r.pendingImpulse_ = Vec3(0.f);
+      b->queued = false;
     }
+    for (ColliderState* c : dirtyColliders) c->queued = false;
+    dirtyBodies.clear();
+    dirtyColliders.clear();
+  }
+
+  // The wheels of a body in joining order.
+  const std::vector<WheelCollider*>& wheelsOf(const BodyState* b) {
+    wheelScratch.clear();
+    if (b)
+      for (WheelState* w : b->wheels) wheelScratch.push_back(w->wheel);
+    return wheelScratch;
   }
 
   void controlVehicles(float dt) {
-    for (size_t i = 0; i < trailers.size(); ++i) trailers[i]->control();
-    for (size_t i = 0; i < rigs.size(); ++i) rigs[i]->control(dt);
-    for (auto& b : bodies) {
-      if (!b->vehicle) continue;
+    for (size_t i = 0; i < trailers.size(); ++i) {
+      BodyState* b = resolveOwner(trailers[i]->node());
+      trailers[i]->control(b ? b->body : nullptr, wheelsOf(b));
+    }
+    for (size_t i = 0; i < rigs.size(); ++i) {
+      BodyState* b = resolveOwner(rigs[i]->node());
+      rigs[i]->control(dt, b ? b->body : nullptr, wheelsOf(b));
+    }
+    for (BodyState* b : vehicles)
       for (WheelState* w : b->wheels) {
         if (w->index < 0) continue;
         WheelCollider& wc = *w->wheel;
@@ -1093,7 +1160,6 @@ struct PhysicsWorld::Impl {
         b->vehicle->setBrake(std::max(wc.brakeForce, 0.f) * dt, w->index);
         b->vehicle->setSteeringValue(wc.steerAngle * kDeg2Rad, w->index);
       }
-    }
   }
 
   // Dynamic bodies write their nodes; what rides on them follows.
@@ -1103,36 +1169,56 @@ struct PhysicsWorld::Impl {
     for (auto& b : bodies) {
       if (b->kinematic || !b->rb->isActive()) continue;
       int depth = 0;
-      for (const SceneNode* p = b->body->node().parent(); p; p = p->parent()) ++depth;
-      nested = nested || depth > 0;
+      for (const SceneNode* p = b->node->parent(); p; p = p->parent()) ++depth;
+      nested = nested || (!moved.empty() && depth != moved.front().first);
       moved.emplace_back(depth, b.get());
     }
     // Parents first, so a child body's place is not undone by its parent's.
     if (nested) std::stable_sort(moved.begin(), moved.end(), [](auto& x, auto& y) { return x.first < y.first; });
     for (auto& [depth, b] : moved) {
       btTransform t = b->rb->getWorldTransform() * btTransform(btQuaternion::getIdentity(), toBt(-b->com));
-      b->body->node().transform().setPositionAndRotation(fromBt(t.getOrigin()), fromBt(t.getRotation()));
+      Vec3 p = fromBt(t.getOrigin());
+      Quat q = fromBt(t.getRotation());
+      Transform& tr = b->body->node().transform();
+      // One walk up the parents for both, rather than one each.
+      if (const SceneNode* parent = b->node->parent()) {
+        const Transform& pt = parent->transform();
+        Quat inv = glm::inverse(pt.rotation());
+        Vec3 s = pt.lossyScale(), local = inv * (p - pt.position());
+        tr.setLocalPosition({s.x != 0 ? local.x / s.x : 0.f, s.y != 0 ? local.y / s.y : 0.f, s.z != 0 ? local.z / s.z : 0.f});
+        tr.setLocalRotation(inv * q);
+      } else {
+        tr.setLocalPosition(p);
+        tr.setLocalRotation(q);
+      }
     }
     bool watched = !triggers.empty();
     for (auto& [depth, b] : moved) {
-      b->key = placementKey(&b->body->node());
-      ++b->stamp;
+      bodyWatches[b->slot].record(b->node, nullptr);
+      touch(*b);
       for (ColliderState* t : b->triggers) moveObject(*t);
       // Fresh bounds now, so new trigger neighbours are found this step.
-      if (watched) world->updateSingleAabb(b->rb.get());
+      if (watched) {
+        btVector3 lo, hi;
+        b->rb->getCollisionShape()->getAabb(b->rb->getWorldTransform(), lo, hi);
+        broadphase.setAabb(b->rb->getBroadphaseHandle(), lo, hi, &dispatcher);
+      }
     }
-    for (auto& b : bodies) {
-      if (!b->vehicle) continue;
+    for (BodyState* b : vehicles) {
+      const btTransform& chassis = b->rb->getWorldTransform();
+      Quat turn = fromBt(chassis.getRotation());
       for (WheelState* w : b->wheels) {
         if (w->index < 0) continue;
         const btWheelInfo& info = b->vehicle->getWheelInfo(w->index);
         WheelCollider& wc = *w->wheel;
-        // Read before the wheel is placed again: placing clears the contact.
         wc.grounded_ = info.m_raycastInfo.m_isInContact;
-        b->vehicle->updateWheelTransform(w->index, false);
         wc.rpm_ = dt > 0 ? std::fabs(info.m_deltaRotation) / dt * 60.f / (2.f * 3.14159265f) : 0.f;
-        wc.wheelPosition_ = fromBt(info.m_worldTransform.getOrigin());
-        wc.wheelRotation_ = fromBt(info.m_worldTransform.getRotation());
+        // Where the step left the hub, on the body as it is now.
+        btVector3 hub = info.m_chassisConnectionPointCS + info.m_wheelDirectionCS * info.m_raycastInfo.m_suspensionLength;
+        wc.wheelPosition_ = fromBt(chassis * hub);
+        wc.bodyRotation_ = turn;
+        wc.steer_ = info.m_steering;
+        wc.spin_ = info.m_rotation;
       }
     }
     for (size_t i = 0; i < rigs.size(); ++i) rigs[i]->placeWheelModels();
@@ -1146,35 +1232,92 @@ struct PhysicsWorld::Impl {
     return g;
   }
 
+  // Whether a trigger and a collider touch: the collider's bounding sphere
+  // settles most pairs (well inside or well away); the rest are tested
+  // shape against shape.
+  bool touches(const ColliderState& t, const ColliderState& c) const {
+    btTransform tt = t.object->getWorldTransform();
+    btTransform ct = c.object ? c.object->getWorldTransform() : worldTransform(c);
+    float r = c.bound;
+    if (t.shape.kind == ShapeGeom::Box) {
+      btVector3 local = tt.invXform(ct.getOrigin());
+      const Vec3& h = t.shape.half;
+      bool inside = true;
+      float gap2 = 0;
+      for (int k = 0; k < 3; ++k) {
+        float a = std::fabs(local[k]);
+        inside = inside && a + r <= h[k];
+        if (a > h[k]) gap2 += (a - h[k]) * (a - h[k]);
+      }
+      if (inside) return true;
+      if (gap2 > r * r) return false;
+      if (c.shape.kind == ShapeGeom::Box) {
+        // A box resting on the trigger's floor: its true extent along the
+        // trigger's axes settles it, short of the full test.
+        btMatrix3x3 rot = tt.getBasis().transposeTimes(ct.getBasis());
+        bool contained = true;
+        for (int k = 0; k < 3; ++k) {
+          float e = std::fabs(rot[k][0]) * c.shape.half.x + std::fabs(rot[k][1]) * c.shape.half.y +
+                    std::fabs(rot[k][2]) * c.shape.half.z;
+          float a = std::fabs(local[k]);
+          if (a > e + h[k]) return false;
+          contained = contained && a + e <= h[k];
+        }
+        if (contained) return true;
+      }
+    } else {
+      float d = (ct.getOrigin() - tt.getOrigin()).length();
+      if (d + r <= t.shape.radius) return true;
+      if (d - r > t.shape.radius) return false;
+    }
+    return overlaps(worldGeom(t), worldGeom(c));
+  }
+
   static bool built(const ColliderState& c) {
     if (c.trigger || !c.owner) return c.object && c.inWorld;
     return c.owner->rb && c.owner->inWorld && c.btShape;
   }
 
   // Decides one trigger/collider pair: enter, exit or nothing.
-  void testPair(ColliderState* t, ColliderState* c) {
+  // Decides one trigger/collider pair: enter, exit or nothing. Colliders
+  // being destroyed are left to the dispatch, which tells nobody of them.
+  void testPair(ColliderState* t, ColliderState* c, Partner* via = nullptr) {
     if (t == c) return;
-    uint64_t key = contactKey(t, c);
-    auto it = contactIndex.find(key);
-    Contact* k = it == contactIndex.end() ? nullptr : it->second;
-    bool gone = t->collider->destroyPending() || c->collider->destroyPending();
-    bool eligible = !gone && (t->owner || c->owner) && t->owner != c->owner;
-    bool hit = eligible && built(*t) && built(*c) && overlaps(worldGeom(*t), worldGeom(*c));
+    bool single = via && (via->state->kind != PhysObject::BodyKind || static_cast<BodyState*>(via->state)->soleSolid);
+    Contact* k = single && via->contact && via->contact->other == c ? via->contact : nullptr;
+    if (!k) {
+      auto it = contactIndex.find(contactKey(t, c));
+      if (it != contactIndex.end()) k = it->second;
+    }
+    bool eligible = (t->owner || c->owner) && t->owner != c->owner;
+    bool hit = eligible && built(*t) && built(*c) && touches(*t, *c);
     if (hit && !k) {
-      k = new Contact;
+      if (freeContacts.empty()) {
+        k = &contactPool.emplace_back();
+      } else {
+        k = freeContacts.back();
+        freeContacts.pop_back();
+        *k = Contact{};
+      }
       k->trigger = t;
       k->other = c;
+      k->triggerCollider = t->collider;
+      k->otherCollider = c->collider;
       k->atTrigger = static_cast<uint32_t>(t->contacts.size());
       t->contacts.push_back(k);
       k->atOther = static_cast<uint32_t>(c->contacts.size());
       c->contacts.push_back(k);
-      contactIndex[key] = k;
+      contactIndex[contactKey(t, c)] = k;
       contacts.push_back(k);
       enters.push_back(k);
     } else if (!hit && k) {
-      // A destroyed collider's overlaps end without a word.
-      if (!gone) exits.push_back({t, c});
+      exits.push_back({t, c});
       killContact(k);
+      return;
+    }
+    if (k && single && !k->via && !via->contact) {
+      via->contact = k;
+      k->via = via;
     }
   }
 
@@ -1184,36 +1327,46 @@ struct PhysicsWorld::Impl {
     recheck.clear();
     if (deadContacts > 0) {
       deadContacts = 0;
-      std::erase_if(contacts, [](Contact* k) {
+      std::erase_if(contacts, [this](Contact* k) {
         if (!k->dead) return false;
-        delete k;
+        freeContacts.push_back(k);
         return true;
       });
     }
-    for (size_t i = 0; i < triggers.size(); ++i) {
-      ColliderState* t = triggers[i];
-      if (!built(*t)) continue;
-      for (size_t p = 0; p < t->partners.size(); ++p) {
-        Partner* pa = t->partners[p];
-        PhysObject* o = stateOf(pa->object);
-        if (o->dead || (pa->seenTrigger == t->stamp && pa->seenObject == o->stamp)) continue;
-        pa->seenTrigger = t->stamp;
-        pa->seenObject = o->stamp;
-        forCandidates(o, [&](ColliderState* c) { testPair(t, c); });
+    const size_t n = retest.size();
+    for (size_t i = 0; i < n; ++i) {
+      // Each pair leads through a few scattered records: fetch ahead.
+      if (i + 12 < n) __builtin_prefetch(retest[i + 12]);
+      if (i + 8 < n) __builtin_prefetch(retest[i + 8]->state);
+      if (i + 4 < n && retest[i + 4]->state->kind == PhysObject::BodyKind) {
+        auto* b = static_cast<BodyState*>(retest[i + 4]->state);
+        __builtin_prefetch(b->soleSolid);
+        __builtin_prefetch(b->rb.get());
       }
+      Partner* pa = retest[i];
+      pa->queued = false;
+      if (pa->dead) continue;
+      ColliderState* t = pa->trigger;
+      PhysObject* o = pa->state;
+      if (o->dead || !built(*t) || (pa->seenTrigger == t->stamp && pa->seenObject == o->stamp)) continue;
+      pa->seenTrigger = t->stamp;
+      pa->seenObject = o->stamp;
+      forCandidates(o, [&](ColliderState* c) { testPair(t, c, pa); });
     }
+    retest.clear();
+    deadPartners.clear();
   }
 
   // ---- telling scripts -----------------------------------------------------
 
+  // The scene's scripts by node. Only the list of scripts is fingerprinted:
+  // a script's node never changes, and a new script that took a gone one's
+  // place in memory is caught when it is called (tell checks its node).
   void refreshListeners() {
     uint64_t h = 1469598103934665603ull;
     const auto& scripts = scene.scripts();
-    for (GameScript* s : scripts) {
-      if (!s) continue;
-      h = (h ^ reinterpret_cast<uintptr_t>(s)) * 1099511628211ull;
-      h = (h ^ reinterpret_cast<uintptr_t>(&s->node())) * 1099511628211ull;
-    }
+    for (GameScript* s : scripts) h = (h ^ reinterpret_cast<uintptr_t>(s)) * 1099511628211ull;
+    h ^= scripts.size();
     if (h == rosterHash) return;
     rosterHash = h;
     ++listenerEpoch;
@@ -1256,6 +1409,10 @@ struct PhysicsWorld::Impl {
       for (uint32_t i = from; i < from + count; ++i) {
         if (!live(self) || !live(other)) return;
         GameScript* s = listenerScripts[i];
+        if (&s->node() != listenerNodes[i]) {
+          rosterHash = 0;  // built from a script since gone: rebuild next time
+          continue;
+        }
         if (!s->isActiveAndEnabled() || s->destroyPending()) continue;
         Collider& o = *other.collider;
         switch (call) {
@@ -1296,8 +1453,17 @@ struct PhysicsWorld::Impl {
     for (size_t i = 0; i < n; ++i) {
       Contact* k = contacts[i];
       if (k->dead) continue;
-      tell(Call::Stay, *k->trigger, *k->other);
-      if (!k->dead) tell(Call::Stay, *k->other, *k->trigger);
+      if (k->listenerEpoch != listenerEpoch) {
+        ensureListeners(*k->trigger);
+        ensureListeners(*k->other);
+        k->triggerHears = k->trigger->selfCount + k->trigger->bodyCount > 0;
+        k->otherHears = k->other->selfCount + k->other->bodyCount > 0;
+        k->listenerEpoch = listenerEpoch;
+      }
+      // Overlaps nobody listens to cost no more than this.
+      if (!k->triggerHears && !k->otherHears) continue;
+      if (k->triggerHears) tell(Call::Stay, *k->trigger, *k->other);
+      if (!k->dead && k->otherHears) tell(Call::Stay, *k->other, *k->trigger);
     }
     enters.clear();
     exits.clear();
@@ -1306,16 +1472,25 @@ struct PhysicsWorld::Impl {
   void step(float dt) {
     syncIn();
     controlVehicles(dt);
+    if (!timing) {
+      world->stepSimulation(dt, 0);
+      syncOut(dt);
+      findOverlaps();
+      dispatch();
+      return;
+    }
     auto t0 = Clock::now();
     world->stepSimulation(dt, 0);
     auto t1 = Clock::now();
     syncOut(dt);
     auto t2 = Clock::now();
     findOverlaps();
-    dispatch();
     auto t3 = Clock::now();
+    dispatch();
+    auto t4 = Clock::now();
     simSeconds = std::chrono::duration<double>(t1 - t0).count();
     triggerSeconds = std::chrono::duration<double>(t3 - t2).count();
+    dispatchSeconds = std::chrono::duration<double>(t4 - t3).count();
   }
 };
 
@@ -1340,8 +1515,10 @@ void PhysicsWorld::setGravity(Vec3 g) {
 size_t PhysicsWorld::bodyCount() const { return impl_->bodies.size(); }
 size_t PhysicsWorld::colliderCount() const { return impl_->colliders.size(); }
 size_t PhysicsWorld::triggerContactCount() const { return impl_->contactIndex.size(); }
+void PhysicsWorld::setTiming(bool on) { impl_->timing = on; }
 double PhysicsWorld::lastSimulationSeconds() const { return impl_->simSeconds; }
 double PhysicsWorld::lastTriggerSeconds() const { return impl_->triggerSeconds; }
+double PhysicsWorld::lastDispatchSeconds() const { return impl_->dispatchSeconds; }
 btDiscreteDynamicsWorld& PhysicsWorld::bulletWorld() { return *impl_->world; }
 
 void PhysicsWorld::addBody(RigidBody& b) { impl_->addBody(b); }
@@ -1352,6 +1529,9 @@ void PhysicsWorld::addWheel(WheelCollider& w) { impl_->addWheel(w); }
 void PhysicsWorld::removeWheel(WheelCollider& w) { impl_->removeWheel(w); }
 void PhysicsWorld::addJoint(Joint& j) { impl_->addJoint(j); }
 void PhysicsWorld::removeJoint(Joint& j) { impl_->removeJoint(j); }
+
+void PhysicsWorld::bodyChanged(RigidBody& b) { impl_->bodyChanged(b); }
+void PhysicsWorld::colliderChanged(Collider& c) { impl_->colliderChanged(c); }
 
 void PhysicsWorld::addRig(VehicleRig& r) {
   if (std::find(impl_->rigs.begin(), impl_->rigs.end(), &r) == impl_->rigs.end()) impl_->rigs.push_back(&r);

@@ -38,9 +38,12 @@ class PhysicsWorld : public SceneSystem {
   size_t bodyCount() const;
   size_t colliderCount() const;
   size_t triggerContactCount() const;  // trigger overlaps as of the last step
-  // Seconds the last step spent in Bullet itself and in trigger work.
+  // Seconds the last step spent in Bullet itself, in working out trigger
+  // overlaps, and in the scripts' trigger calls; measured while timing is on.
+  void setTiming(bool on);
   double lastSimulationSeconds() const;
   double lastTriggerSeconds() const;
+  double lastDispatchSeconds() const;
 
   // The Bullet world, for tools that step it directly (benchmarks).
   btDiscreteDynamicsWorld& bulletWorld();
@@ -54,6 +57,9 @@ class PhysicsWorld : public SceneSystem {
   void removeWheel(WheelCollider& w);
   void addJoint(Joint& j);
   void removeJoint(Joint& j);
+  // Settings written at run time: read again at the next step.
+  void bodyChanged(RigidBody& b);
+  void colliderChanged(Collider& c);
   void addRig(VehicleRig& r);
   void removeRig(VehicleRig& r);
   void addTrailer(TrailerBehaviour& t);

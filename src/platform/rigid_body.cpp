@@ -11,10 +11,39 @@ namespace {
 btRigidBody* bulletBody(BodyState* s) { return s && s->rb && s->inWorld ? s->rb.get() : nullptr; }
 }  // namespace
 
+void RigidBody::setMass(float kg) {
+  mass_ = kg;
+  changed();
+}
+void RigidBody::setIsKinematic(bool on) {
+  isKinematic_ = on;
+  changed();
+}
+void RigidBody::setUseGravity(bool on) {
+  useGravity_ = on;
+  changed();
+}
+void RigidBody::setDrag(float d) {
+  drag_ = d;
+  changed();
+}
+void RigidBody::setAngularDrag(float d) {
+  angularDrag_ = d;
+  changed();
+}
+void RigidBody::setCenterOfMass(Vec3 c) {
+  centerOfMass_ = c;
+  changed();
+}
+
+void RigidBody::changed() {
+  if (world_) world_->bodyChanged(*this);
+}
+
 void RigidBody::movePosition(Vec3 p) {
   transform().setPosition(p);
   if (state_) {
-    state_->moveSmooth = isKinematic;
+    state_->moveSmooth = isKinematic_;
     state_->moveKey = placementKey(&node());
   }
 }
@@ -22,7 +51,7 @@ void RigidBody::movePosition(Vec3 p) {
 void RigidBody::moveRotation(Quat q) {
   transform().setRotation(q);
   if (state_) {
-    state_->moveSmooth = isKinematic;
+    state_->moveSmooth = isKinematic_;
     state_->moveKey = placementKey(&node());
   }
 }
@@ -42,6 +71,16 @@ void RigidBody::setVelocity(Vec3 v) {
   }
 }
 
+void RigidBody::addForce(Vec3 f) {
+  pendingForce_ += f;
+  changed();
+}
+
+void RigidBody::addImpulse(Vec3 i) {
+  pendingImpulse_ += i;
+  changed();
+}
+
 Vec3 RigidBody::angularVelocity() const {
   if (btRigidBody* rb = bulletBody(state_)) return fromBt(rb->getAngularVelocity());
   return hasPendingAngular_ ? pendingAngular_ : Vec3(0.f);
@@ -59,7 +98,7 @@ void RigidBody::setAngularVelocity(Vec3 w) {
 
 bool RigidBody::isSleeping() const {
   btRigidBody* rb = bulletBody(state_);
-  return rb && !isKinematic && !rb->isActive() && pendingForce_ == Vec3(0.f) && pendingImpulse_ == Vec3(0.f);
+  return rb && !isKinematic_ && !rb->isActive() && pendingForce_ == Vec3(0.f) && pendingImpulse_ == Vec3(0.f);
 }
 
 void RigidBody::wakeUp() {
@@ -87,12 +126,12 @@ void RigidBody::onSceneChanged(Scene&) {
 }
 
 void RigidBody::describe(Describer& d) {
-  d.field("mass", mass)
-      .field("isKinematic", isKinematic)
-      .field("useGravity", useGravity)
-      .field("drag", drag)
-      .field("angularDrag", angularDrag)
-      .field("centerOfMass", centerOfMass);
+  d.field("mass", mass_)
+      .field("isKinematic", isKinematic_)
+      .field("useGravity", useGravity_)
+      .field("drag", drag_)
+      .field("angularDrag", angularDrag_)
+      .field("centerOfMass", centerOfMass_);
 }
 
 }  // namespace truck

@@ -13,16 +13,19 @@ struct BodyState;
 
 class RigidBody : public Component {
  public:
-  // Written directly or through the setters; a change is applied at the
-  // next physics step.
-  float mass = 1.f;         // kg; a dynamic body needs more than 0
-  bool isKinematic = false;  // moved by its node rather than by forces
-  bool useGravity = true;
-  float drag = 0.f;          // linear damping, 0..1 per second
-  float angularDrag = 0.05f;
-  Vec3 centerOfMass{0.f};    // in the node's frame
-
-  void setIsKinematic(bool on) { isKinematic = on; }
+  // Settings; a change is applied at the next physics step.
+  float mass() const { return mass_; }  // kg; a dynamic body needs more than 0
+  void setMass(float kg);
+  bool isKinematic() const { return isKinematic_; }  // moved by its node rather than by forces
+  void setIsKinematic(bool on);
+  bool useGravity() const { return useGravity_; }
+  void setUseGravity(bool on);
+  float drag() const { return drag_; }  // linear damping, 0..1 per second
+  void setDrag(float d);
+  float angularDrag() const { return angularDrag_; }
+  void setAngularDrag(float d);
+  Vec3 centerOfMass() const { return centerOfMass_; }  // in the node's frame
+  void setCenterOfMass(Vec3 c);
 
   // For kinematic bodies: moves the node now and carries the body there
   // during the next step, with the velocity that takes (riders are pushed).
@@ -38,8 +41,8 @@ class RigidBody : public Component {
   void setAngularVelocity(Vec3 w);
   // A force (newtons) acting through the next step, or a change of
   // momentum at its start; both after the step takes in changed fields.
-  void addForce(Vec3 force) { pendingForce_ += force; }
-  void addImpulse(Vec3 impulse) { pendingImpulse_ += impulse; }
+  void addForce(Vec3 force);
+  void addImpulse(Vec3 impulse);
 
   bool isSleeping() const;
   void wakeUp();
@@ -52,11 +55,20 @@ class RigidBody : public Component {
   void onEnable() override;
   void onDisable() override;
   void onSceneChanged(Scene& from) override;
-  void onFieldsChanged() override {}
+  void onFieldsChanged() override { changed(); }
   void describe(Describer& d) override;
 
  private:
   friend class PhysicsWorld;
+  // Asks the world to read the settings again at the next step.
+  void changed();
+
+  float mass_ = 1.f;
+  bool isKinematic_ = false;
+  bool useGravity_ = true;
+  float drag_ = 0.f;
+  float angularDrag_ = 0.05f;
+  Vec3 centerOfMass_{0.f};
   PhysicsWorld* world_ = nullptr;
   BodyState* state_ = nullptr;
   // Asked for before the next step (velocities: before the body joined).

@@ -366,6 +366,8 @@ void Runner::loadFirstScene() {
       files.push_back((dir_ / f.get<std::string>()).lexically_normal());
     }
     sm.setBuildFiles(files);
+  } else if (!options_.defaultBuild.empty()) {
+    sm.setBuildFiles(options_.defaultBuild);
   }
   auto it = doc_.find("scene");
   if (it == doc_.end()) {
@@ -373,6 +375,9 @@ void Runner::loadFirstScene() {
     sm.loadNow(0);
   } else if (it->is_object()) {
     sm.loadJsonNow(*it, file_);
+  } else if (it->is_string() && !fs::exists(dir_ / it->get<std::string>()) && sm.buildIndexOf(it->get<std::string>()) >= 0) {
+    // A scene of the build list by its name ("Career").
+    sm.loadNow(sm.buildIndexOf(it->get<std::string>()));
   } else if (it->is_string()) {
     fs::path p = (dir_ / it->get<std::string>()).lexically_normal();
     std::string key = AssetCache::keyOf(p);

@@ -29,6 +29,8 @@ struct ScenarioOptions {
   std::function<void(TypeRegistry&)> registerTypes;
   // Copies the runtime log to standard error as it is written.
   bool echoLog = false;
+  // The build list of a scenario that gives none of its own (the game's).
+  std::vector<std::filesystem::path> defaultBuild;
 };
 
 // Runs a scenario file; relative paths in it start from its folder.

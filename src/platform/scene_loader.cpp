@@ -323,7 +323,7 @@ Json readJsonFile(const fs::path& file) {
   if (in.bad()) throw SceneLoadError(file.string() + ": cannot be read");
   try {
     return Json::parse(text);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {  // parse errors, and numbers too large for a double
     std::string what = e.what();
     if (auto p = what.find("] "); what.rfind("[json.exception", 0) == 0 && p != std::string::npos)
       what = what.substr(p + 2);

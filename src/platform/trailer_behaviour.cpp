@@ -10,25 +10,22 @@
 
 namespace truck {
 
-VehicleRig* TrailerBehaviour::towingRig() const {
-  RigidBody* b = node().getInParent<RigidBody>();
+VehicleRig* TrailerBehaviour::towingRig() const { return towingRigOf(node().getInParent<RigidBody>()); }
+
+VehicleRig* TrailerBehaviour::towingRigOf(const RigidBody* b) {
   if (!b) return nullptr;
-  for (Joint* j : b->node().getAll<Joint>())
-    if (j->isActiveAndEnabled() && j->connectedBody)
-      if (VehicleRig* rig = j->connectedBody->node().getInParent<VehicleRig>()) return rig;
+  for (auto& c : b->node().components())
+    if (auto* j = dynamic_cast<Joint*>(c.get()))
+      if (j->isActiveAndEnabled() && j->connectedBody)
+        if (VehicleRig* rig = j->connectedBody->node().getInParent<VehicleRig>()) return rig;
   return nullptr;
 }
 
-void TrailerBehaviour::control() {
-  RigidBody* b = node().getInParent<RigidBody>();
-  if (!b) return;
-  std::vector<WheelCollider*> wheels;
-  for (WheelCollider* w : b->node().getAllInChildren<WheelCollider>())
-    if (w->isActiveAndEnabled() && w->attachedBody() == b) wheels.push_back(w);
+void TrailerBehaviour::control(RigidBody* b, const std::vector<WheelCollider*>& wheels) {
   if (wheels.empty()) return;
   // Towed, the truck's rig brakes the wheels it was handed; standing, the
   // parking brake holds the trailer where it was left.
-  bool towed = towingRig() != nullptr;
+  bool towed = towingRigOf(b) != nullptr;
   for (WheelCollider* w : wheels) {
     w->motorForce = 0;
     w->steerAngle = 0;

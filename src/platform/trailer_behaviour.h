@@ -2,12 +2,16 @@
 // jointed to the truck's) its wheels roll and brake with the truck's, which
 // takes them over; standing alone, its parking brake holds it.
 #pragma once
+#include <vector>
+
 #include "platform/component.h"
 
 namespace truck {
 
 class PhysicsWorld;
+class RigidBody;
 class VehicleRig;
+class WheelCollider;
 
 class TrailerBehaviour : public Component {
  public:
@@ -24,8 +28,9 @@ class TrailerBehaviour : public Component {
 
  private:
   friend class PhysicsWorld;
-  // Sets its body's wheels for the coming step.
-  void control();
+  // Sets the wheels of its body b for the coming step.
+  void control(RigidBody* b, const std::vector<WheelCollider*>& bodyWheels);
+  static VehicleRig* towingRigOf(const RigidBody* b);
   PhysicsWorld* world_ = nullptr;
 };
 

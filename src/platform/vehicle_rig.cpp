@@ -33,35 +33,33 @@ void VehicleRig::clearExtraRearWheels() {
 
 RigidBody* VehicleRig::body() const { return node().getInParent<RigidBody>(); }
 
-std::vector<WheelCollider*> VehicleRig::ownWheels() const {
-  std::vector<WheelCollider*> out;
+void VehicleRig::control(float dt, RigidBody* b, const std::vector<WheelCollider*>& bodyWheels) {
+  own_.clear();
+  front_.clear();
+  rear_.clear();
   if (!wheels.empty()) {
     for (auto& w : wheels)
-      if (w && w->isActiveAndEnabled()) out.push_back(w.get());
-    return out;
+      if (w && w->isActiveAndEnabled()) own_.push_back(w.get());
+  } else {
+    own_ = bodyWheels;
   }
-  RigidBody* b = body();
-  if (!b) return out;
-  for (WheelCollider* w : b->node().getAllInChildren<WheelCollider>())
-    if (w->isActiveAndEnabled() && w->attachedBody() == b) out.push_back(w);
-  return out;
-}
-
-void VehicleRig::control(float dt) {
-  RigidBody* b = body();
-  std::vector<WheelCollider*> own = ownWheels();
-  std::vector<WheelCollider*> front, rear;
-  for (WheelCollider* w : own) {
-    Vec3 local = b ? b->transform().inverseTransformPoint(w->transform().position()) : Vec3(0.f);
-    (local.z > 0 ? front : rear).push_back(w);
+  for (WheelCollider* w : own_) {
+    const SceneNode& n = w->node();
+    Vec3 local = !b                    ? Vec3(0.f)
+                 : n.parent() == &b->node() ? n.transform().localPosition()
+                                            : b->transform().inverseTransformPoint(n.transform().position());
+    (local.z > 0 ? front_ : rear_).push_back(w);
   }
-  if (rear.empty()) rear = front;
+  if (rear_.empty()) rear_ = front_;
+  const std::vector<WheelCollider*>& own = own_;
+  const std::vector<WheelCollider*>& front = front_;
+  const std::vector<WheelCollider*>& rear = rear_;
 
   Vec3 fwd = transform().forward();
   speed_ = b ? glm::dot(b->velocity(), fwd) * kMsToKmh : 0.f;
   drive_ = 0;
   braking_ = false;
-  bool canDrive = b && !b->isKinematic && !own.empty();
+  bool canDrive = b && !b->isKinematic() && !own.empty();
   if (!canDrive) {
     gear_ = 0;
     rpm_ = 0;
@@ -141,9 +139,7 @@ void VehicleRig::placeWheelModels() {
     if (model && w && w->isActiveAndEnabled() && w->attachedBody())
       model->transform().setPositionAndRotation(w->wheelPosition(), w->wheelRotation());
   };
-  std::vector<WheelCollider*> own;
-  if (!wheelModels.empty()) own = ownWheels();
-  for (size_t i = 0; i < wheelModels.size() && i < own.size(); ++i) place(wheelModels[i].get(), own[i]);
+  for (size_t i = 0; i < wheelModels.size() && i < own_.size(); ++i) place(wheelModels[i].get(), own_[i]);
   for (size_t i = 0; i < extraModels_.size() && i < extraColliders_.size(); ++i)
     place(extraModels_[i].get(), extraColliders_[i].get());
 }

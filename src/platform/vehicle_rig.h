@@ -56,13 +56,14 @@ class VehicleRig : public Component {
 
  private:
   friend class PhysicsWorld;
-  // Reads the input and sets its wheels for the coming step of dt seconds.
-  void control(float dt);
+  // Reads the input and sets its wheels for the coming step of dt seconds;
+  // bodyWheels are those of its body b, for when wheels names none.
+  void control(float dt, RigidBody* b, const std::vector<WheelCollider*>& bodyWheels);
   // Places the drawn wheels after a step.
   void placeWheelModels();
-  std::vector<WheelCollider*> ownWheels() const;
 
   PhysicsWorld* world_ = nullptr;
+  std::vector<WheelCollider*> own_, front_, rear_;  // as of the last control
   std::vector<Link<SceneNode>> extraModels_;
   std::vector<Link<WheelCollider>> extraColliders_;
   float speed_ = 0.f, rpm_ = 0.f, drive_ = 0.f;

@@ -13,6 +13,10 @@ RigidBody* WheelCollider::attachedBody() const {
   return node().getInParent<RigidBody>();
 }
 
+Quat WheelCollider::wheelRotation() const {
+  return bodyRotation_ * glm::angleAxis(steer_, kUp) * glm::angleAxis(spin_, kRight);
+}
+
 void WheelCollider::onEnable() {
   world_ = &scene().system<PhysicsWorld>();
   world_->addWheel(*this);

@@ -28,7 +28,7 @@ class WheelCollider : public Component {
   bool isGrounded() const { return grounded_; }
   float rpm() const { return rpm_; }
   Vec3 wheelPosition() const { return wheelPosition_; }  // the tyre's centre
-  Quat wheelRotation() const { return wheelRotation_; }  // steered and spun
+  Quat wheelRotation() const;                            // steered and spun
   // The body it belongs to, or null.
   RigidBody* attachedBody() const;
 
@@ -45,7 +45,8 @@ class WheelCollider : public Component {
   bool grounded_ = false;
   float rpm_ = 0.f;
   Vec3 wheelPosition_{0.f};
-  Quat wheelRotation_ = identityQuat();
+  Quat bodyRotation_ = identityQuat();
+  float steer_ = 0.f, spin_ = 0.f;  // radians
 };
 
 }  // namespace truck

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/camera.h"
+#include "platform/rect_transform.h"
 #include "platform/runtime.h"
 
 namespace truck {
@@ -104,6 +105,44 @@ TEST_F(CameraFixture, MainCameraIsTheTaggedEnabledOne) {
   EXPECT_EQ(Camera::main(s), cam);
   cam->node().setActive(false);
   EXPECT_EQ(Camera::main(s), nullptr);
+}
+
+TEST_F(CameraFixture, ViewportCameraProjectsIntoItsPartOfTheScreen) {
+  // The right half: the view is 640 by 720, so a point at the edge of the
+  // default field of view lands on the screen's right edge.
+  cam->viewport = {0.5f, 0.f, 0.5f, 1.f};
+  EXPECT_FLOAT_EQ(cam->aspect(), 640.f / 720.f);
+  expectVec(cam->worldToScreenPoint({0, 0, 10}), {960, 360, 10});
+  const float t = std::tan(30.f * kDeg2Rad);
+  expectVec(cam->worldToScreenPoint({10 * t * 640.f / 720.f, 0, 10}), {1280, 360, 10});
+  expectVec(cam->worldToViewportPoint({0, 0, 10}), {0.5f, 0.5f, 10});
+  place({1, 2, 3}, {20, 130, 0});
+  Vec3 w = cam->node().transform().transformPoint({0.5f, -0.2f, 7});
+  expectVec(cam->screenToWorldPoint(cam->worldToScreenPoint(w)), w, 1e-3f);
+}
+
+TEST_F(CameraFixture, TargetRectangleGivesTheViewItsPlaceAndShape) {
+  SceneNode& frame = rt.scene().createNode("MiniMap");
+  frame.transform().setPosition({1100, 540, 0});
+  auto& rect = frame.add<RectTransform>();
+  rect.size = {300, 200};
+  cam->targetRect = &rect;
+  EXPECT_FALSE(cam->fullScreen());
+  Vec4 r = cam->pixelRect();
+  expectVec({r.x, r.y, r.z}, {950, 440, 300});
+  EXPECT_FLOAT_EQ(r.w, 200.f);
+  EXPECT_FLOAT_EQ(cam->aspect(), 1.5f);
+  expectVec(cam->worldToScreenPoint({0, 0, 10}), {1100, 540, 10});
+}
+
+TEST_F(CameraFixture, CameraOnPartOfTheScreenIsMainOnlyWhenTagged) {
+  Scene& s = rt.scene();
+  cam->viewport = {0.7f, 0.7f, 0.3f, 0.3f};
+  EXPECT_EQ(Camera::main(s), nullptr);
+  Camera& full = s.createNode("Full").add<Camera>();
+  EXPECT_EQ(Camera::main(s), &full);
+  cam->node().setTag("MainCamera");
+  EXPECT_EQ(Camera::main(s), cam);
 }
 
 }  // namespace

@@ -43,8 +43,8 @@ TEST_F(Bodies, KinematicMovePositionArrivesOnTheStepItsTravelSays) {
     SceneNode& p = s->createNode("Platform");
     p.transform().setPosition(c.start);
     auto& rb = p.add<RigidBody>();
-    rb.isKinematic = true;
-    p.add<BoxCollider>().size = Vec3(4, 0.5f, 4);
+    rb.setIsKinematic(true);
+    p.add<BoxCollider>().setSize(Vec3(4, 0.5f, 4));
     auto& shuttle = s->createNode("Driver").add<Shuttle>();
     shuttle.platform = &rb;
     shuttle.end = c.start + c.direction * 10.02f;
@@ -98,7 +98,7 @@ TEST_F(Bodies, DynamicBodiesFallAndWriteTheirNodes) {
   box(a);
   SceneNode& b = node("Floating", Vec3(5, 10, 0));
   auto& floating = body(b, false, 2.f);
-  floating.useGravity = false;
+  floating.setUseGravity(false);
   box(b);
   begin();
   step(50);
@@ -116,7 +116,7 @@ TEST_F(Bodies, KinematicCanBeSwitchedOnAndOffAtRunTime) {
   step(10);
   float y = a.transform().position().y;
   EXPECT_LT(y, 10.f);
-  rb.isKinematic = true;
+  rb.setIsKinematic(true);
   step(20);
   EXPECT_EQ(a.transform().position().y, y);
   a.transform().setPosition(Vec3(0, 20, 0));
@@ -129,7 +129,7 @@ TEST_F(Bodies, KinematicCanBeSwitchedOnAndOffAtRunTime) {
 TEST_F(Bodies, VelocitySetByAScriptMovesTheBody) {
   SceneNode& a = node("Puck");
   auto& rb = body(a, false, 1.f);
-  rb.useGravity = false;
+  rb.setUseGravity(false);
   box(a);
   rb.setVelocity(Vec3(0, 0, 3));  // before the body joins Bullet's world
   begin();
@@ -172,17 +172,17 @@ TEST_F(Bodies, CollidersBelowABodyAreItsShape) {
 TEST_F(Bodies, MassAndGravityFieldsWrittenAtRunTimeTakeEffect) {
   SceneNode& a = node("Body", Vec3(0, 10, 0));
   auto& rb = body(a, false, 2.f);
-  rb.useGravity = false;
+  rb.setUseGravity(false);
   box(a);
   begin();
   step(10);
   EXPECT_EQ(a.transform().position().y, 10.f);
-  rb.useGravity = true;
+  rb.setUseGravity(true);
   step(10);
   EXPECT_LT(a.transform().position().y, 10.f);
-  rb.mass = 100.f;
+  rb.setMass(100.f);
   rb.setVelocity(Vec3(0.f));
-  rb.useGravity = false;
+  rb.setUseGravity(false);
   rb.addImpulse(Vec3(100, 0, 0));
   step();
   EXPECT_NEAR(rb.velocity().x, 1.f, 1e-3f);
@@ -198,10 +198,10 @@ struct Joints : PhysicsFixture {
   void pair() {
     head = &node("Head", Vec3(0, 5, 0));
     headBody = &body(*head, false, 10.f);
-    headBody->useGravity = false;
+    headBody->setUseGravity(false);
     box(*head, Vec3(2.f));
     tail = &node("Tail", Vec3(0, 5, -3));
-    body(*tail, false, 10.f).useGravity = false;
+    body(*tail, false, 10.f).setUseGravity(false);
     box(*tail, Vec3(2.f));
     joint = &tail->add<Joint>();
     joint->anchor = Vec3(0, 0, 1.5f);

@@ -50,15 +50,15 @@ struct PhysicsFixture : ::testing::Test {
   }
   BoxCollider& box(SceneNode& n, Vec3 size = Vec3(1.f), bool trigger = false) {
     auto& c = n.add<BoxCollider>();
-    c.size = size;
-    c.isTrigger = trigger;
+    c.setSize(size);
+    c.setIsTrigger(trigger);
     return c;
   }
   RigidBody& body(SceneNode& n, bool kinematic = true, float mass = 1.f) {
     auto& b = n.add<RigidBody>();
-    b.isKinematic = kinematic;
-    b.mass = mass;
-    b.useGravity = !kinematic;
+    b.setIsKinematic(kinematic);
+    b.setMass(mass);
+    b.setUseGravity(!kinematic);
     return b;
   }
   TriggerJournal& listen(SceneNode& n, std::string id) { return n.add<TriggerJournal>(&journal, std::move(id)); }

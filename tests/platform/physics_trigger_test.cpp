@@ -315,12 +315,12 @@ TEST_F(Triggers, LeavingSendsNoExitAndNothingLater) {
     auto s = std::make_unique<Scene>(local, "Leaving");
     Scene& sc = *s;
     SceneNode& z = sc.createNode("Zone");
-    z.add<BoxCollider>().isTrigger = true;
-    z.get<BoxCollider>()->size = Vec3(4.f);
+    z.add<BoxCollider>().setIsTrigger(true);
+    z.get<BoxCollider>()->setSize(Vec3(4.f));
     z.add<testing::TriggerJournal>(&log, "zone");
     SceneNode& holder = sc.createNode("Holder");
     SceneNode& t = sc.createNode("Truck", &holder);
-    t.add<RigidBody>().isKinematic = true;
+    t.add<RigidBody>().setIsKinematic(true);
     t.add<BoxCollider>();
     local.replaceScene(std::move(s));
     local.frame(kStep);
@@ -450,7 +450,7 @@ TEST_F(Triggers, ColliderSizeWrittenAtRunTimeIsSeenAtTheNextStep) {
   begin();
   step();
   EXPECT_TRUE(take().empty());
-  truck->get<BoxCollider>()->size = Vec3(5.f);
+  truck->get<BoxCollider>()->setSize(Vec3(5.f));
   step();
   EXPECT_EQ(take().front(), "zone enter Truck");
 }
@@ -458,12 +458,12 @@ TEST_F(Triggers, ColliderSizeWrittenAtRunTimeIsSeenAtTheNextStep) {
 TEST_F(Triggers, SpheresMeetBoxesAndSpheres) {
   zone = &node("Zone");
   auto& s = zone->add<SphereCollider>();
-  s.radius = 2.f;
-  s.isTrigger = true;
+  s.setRadius(2.f);
+  s.setIsTrigger(true);
   listen(*zone, "zone");
   truck = &node("Ball", Vec3(10, 0, 0));
   body(*truck);
-  truck->add<SphereCollider>().radius = 0.5f;
+  truck->add<SphereCollider>().setRadius(0.5f);
   begin();
   truck->transform().setPosition(Vec3(2.6f, 0, 0));
   step();
@@ -479,10 +479,10 @@ TEST_F(Triggers, ATriggerTurnedSolidAtRunTimeStopsReporting) {
   begin();
   step();
   take();
-  zone->get<BoxCollider>()->isTrigger = false;
+  zone->get<BoxCollider>()->setIsTrigger(false);
   step();
   EXPECT_TRUE(take().empty());
-  zone->get<BoxCollider>()->isTrigger = true;
+  zone->get<BoxCollider>()->setIsTrigger(true);
   step();
   EXPECT_EQ(take().front(), "zone enter Truck");
 }
@@ -495,8 +495,8 @@ TEST_F(Triggers, SurvivingNodesReportInTheNextScene) {
   auto next = std::make_unique<Scene>(rt, "Next");
   Scene& n = *next;
   SceneNode& z = n.createNode("Zone2");
-  z.add<BoxCollider>().isTrigger = true;
-  z.get<BoxCollider>()->size = Vec3(4.f);
+  z.add<BoxCollider>().setIsTrigger(true);
+  z.get<BoxCollider>()->setSize(Vec3(4.f));
   z.add<testing::TriggerJournal>(&journal, "zone2");
   rt.replaceScene(std::move(next));
   scene = &n;

@@ -182,6 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BrokenCase{"MalformedJson", {{"s.json", "{\"name\": \"x\", \"nodes\": [ {\"name\": }"}},
                    {"s.json", "malformed JSON", "line 1"}},
+        BrokenCase{"NumberBeyondDouble", {{"s.json", R"({"name": "x", "nodes": [{"name": "A", "position": [1e309, 0, 0]}]})"}},
+                   {"s.json", "malformed JSON", "1e309"}},
         BrokenCase{"NotAnObject", {{"s.json", "[1, 2]"}}, {"s.json", "a scene file is an object"}},
         BrokenCase{"UnknownSceneKey", {{"s.json", R"({"name": "x", "nodez": []})"}}, {"s.json", "\"nodez\""}},
         BrokenCase{"UnknownSetting", {{"s.json", R"({"name": "x", "settings": {"gravity": 1}})"}},

@@ -26,9 +26,9 @@ struct Rig : testing::PhysicsFixture {
   void makeTruck(Vec3 at = Vec3(0, 0.7f, 0)) {
     truck = &node("Truck", at);
     truckBody = &body(*truck, false, 8000.f);
-    truckBody->centerOfMass = Vec3(0, -0.2f, 0);
+    truckBody->setCenterOfMass(Vec3(0, -0.2f, 0));
     auto& chassis = box(*truck, Vec3(2.4f, 0.8f, 7.f));
-    chassis.center = Vec3(0, 0.6f, 0);
+    chassis.setCenter(Vec3(0, 0.6f, 0));
     rig = &truck->add<VehicleRig>();
     for (float z : {2.5f, -1.5f, -2.8f})
       for (float x : {-1.1f, 1.1f}) {
@@ -177,7 +177,7 @@ TEST_F(Rig, HandbrakeHoldsTheRearWheels) {
 TEST_F(Rig, AKinematicTruckIsPlacedByHandAndNeverDriven) {
   ground();
   makeTruck();
-  truckBody->isKinematic = true;
+  truckBody->setIsKinematic(true);
   begin();
   drive(1);
   seconds(1);
@@ -223,7 +223,7 @@ struct Towing : Rig {
     trailer = &node("Trailer", Vec3(0, 0.85f, -8.f));
     body(*trailer, false, 3000.f);
     auto& b = box(*trailer, Vec3(2.4f, 1.f, 8.f));
-    b.center = Vec3(0, 0.6f, 0);
+    b.setCenter(Vec3(0, 0.6f, 0));
     joint = &trailer->add<Joint>();
     joint->anchor = Vec3(0, 0.3f, 4.3f);
     behaviour = &trailer->add<TrailerBehaviour>();

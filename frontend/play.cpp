@@ -1,0 +1,128 @@
+#include "frontend/play.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "frontend/scene_renderer.h"
+#include "platform/runtime.h"
+
+namespace truck {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Real-time play does not spin faster than this where vsync does not hold it.
+constexpr double kFastestFrame = 1.0 / 144.0;
+// The benchmark leaves out the first frames (scene start, first uploads).
+constexpr int kWarmUpFrames = 30;
+
+void reportFrames(const std::vector<double>& ms, const WindowedGame& game, Runtime& rt) {
+  if (ms.empty()) {
+    std::printf("bench: no frames measured (run more than %d frames)\n", kWarmUpFrames);
+    return;
+  }
+  std::vector<double> sorted = ms;
+  std::sort(sorted.begin(), sorted.end());
+  double sum = 0;
+  for (double v : ms) sum += v;
+  double mean = sum / static_cast<double>(ms.size());
+  auto pct = [&](double p) { return sorted[std::min(sorted.size() - 1, static_cast<size_t>(p * sorted.size()))]; };
+  const auto& st = game.renderer().stats();
+  std::printf("bench: scene \"%s\", %dx%d window, renderer %s\n", rt.scenes().activeSceneName().c_str(),
+              static_cast<int>(game.mapping().window.x), static_cast<int>(game.mapping().window.y),
+              game.glRenderer().c_str());
+  std::printf("bench: %zu frames: mean %.2f ms (%.0f fps), median %.2f ms, 95th percentile %.2f ms, worst %.2f ms\n",
+              ms.size(), mean, 1000.0 / mean, pct(0.5), pct(0.95), sorted.back());
+  std::printf("bench: last frame drew %d cameras, %d shapes in %d draw calls, %zu interface nodes\n", st.cameras,
+              st.instances, st.drawCalls, game.interface().items.size());
+}
+
+}  // namespace
+
+int playWindowed(Runtime& rt, const PlayOptions& o) {
+  std::optional<InputScript> script;
+  if (!o.inputFile.empty()) {
+    try {
+      script = InputScript::load(o.inputFile);
+    } catch (const InputScriptError& e) {
+      std::fprintf(stderr, "truckgame: %s\n", e.what());
+      return 1;
+    }
+  }
+  if (!o.screenshot.empty() && o.frames <= 0) {
+    std::fprintf(stderr, "truckgame: --screenshot needs --frames N (the frame to keep)\n");
+    return 1;
+  }
+  // Replays, screenshots and benchmarks step the same frame time every run.
+  float fixed = o.frameTime;
+  if (fixed <= 0.f && (script || o.frames > 0 || o.bench)) fixed = script ? script->dt : 1.f / 60.f;
+
+  WindowOptions wo = o.window;
+  if (o.bench) wo.vsync = false;
+  std::unique_ptr<WindowedGame> game;
+  try {
+    game = std::make_unique<WindowedGame>(rt, wo);
+  } catch (const FrontendError& e) {
+    std::fprintf(stderr, "truckgame: %s\n", e.what());
+    return 1;
+  }
+  if (script) game->replay(std::move(*script));
+  if (!o.recordFile.empty()) game->startRecording();
+
+  std::vector<double> frameMs;
+  if (o.bench && o.frames > 0) frameMs.reserve(static_cast<size_t>(o.frames));
+  auto last = Clock::now();
+  int status = 0;
+  try {
+    for (;;) {
+      bool lastFrame = o.frames > 0 && game->frame() + 1 >= static_cast<uint64_t>(o.frames);
+      if (lastFrame && !o.screenshot.empty()) game->captureNextFrame();
+      auto start = Clock::now();
+      float dt = fixed;
+      if (dt <= 0.f) {
+        dt = static_cast<float>(std::chrono::duration<double>(start - last).count());
+        dt = std::clamp(dt, 1e-4f, rt.maximumDeltaTime());
+      }
+      last = start;
+      bool running = game->step(dt);
+      auto end = Clock::now();
+      if (o.bench && game->frame() > static_cast<uint64_t>(kWarmUpFrames))
+        frameMs.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+      for (const std::string& err : rt.scenes().takeErrors()) std::fprintf(stderr, "truckgame: %s\n", err.c_str());
+      if (lastFrame && !o.screenshot.empty()) {
+        writePng(o.screenshot, game->capturedFrame());
+        std::printf("screenshot: %s (frame %llu, scene \"%s\")\n", o.screenshot.c_str(),
+                    static_cast<unsigned long long>(game->frame()), rt.scenes().activeSceneName().c_str());
+      }
+      if (!running || lastFrame) break;
+      if (fixed <= 0.f) {
+        double spent = std::chrono::duration<double>(Clock::now() - start).count();
+        if (spent < kFastestFrame) std::this_thread::sleep_for(std::chrono::duration<double>(kFastestFrame - spent));
+      }
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "truckgame: %s\n", e.what());
+    status = 1;
+  }
+  if (!o.recordFile.empty()) {
+    try {
+      game->saveRecording(o.recordFile);
+      std::printf("recorded input: %s\n", o.recordFile.c_str());
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "truckgame: %s\n", e.what());
+      status = 1;
+    }
+  }
+  if (o.bench) reportFrames(frameMs, *game, rt);
+  rt.store().flush();
+  return status;
+}
+
+}  // namespace truck

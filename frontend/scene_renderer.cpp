@@ -1,0 +1,572 @@
+#include "frontend/scene_renderer.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "frontend/gl.h"
+#include "frontend/primitive_meshes.h"
+#include "platform/camera.h"
+#include "platform/rect_transform.h"
+#include "platform/scene.h"
+#include "platform/text_label.h"
+#include "platform/vehicle_light.h"
+
+namespace truck {
+
+namespace {
+
+constexpr Vec3 kSky{0.56f, 0.71f, 0.86f};
+constexpr Vec3 kBars{0.f, 0.f, 0.f};
+// Light falls from high up, ahead and to the left.
+const Vec3 kLightDir = glm::normalize(Vec3(0.35f, -1.f, 0.45f));
+// A box this wide and deep is ground: it gets the grid.
+constexpr float kGroundExtent = 20.f;
+// 3D text is fontSize / 10 world units tall.
+constexpr float kWorldTextPerFontSize = 0.1f;
+
+const char* kMeshVs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 iM0;
+layout(location = 3) in vec4 iM1;
+layout(location = 4) in vec4 iM2;
+layout(location = 5) in vec4 iM3;
+layout(location = 6) in vec4 iColor;
+layout(location = 7) in vec4 iEmission;
+uniform mat4 uViewProj;
+out vec3 vNormal;
+out vec3 vWorld;
+out vec4 vColor;
+out vec4 vEmission;
+void main() {
+  mat4 m = mat4(iM0, iM1, iM2, iM3);
+  vec4 w = m * vec4(aPos, 1.0);
+  mat3 r = mat3(m);
+  // Rotation times scale: normals take the inverse scale.
+  vec3 s2 = vec3(dot(r[0], r[0]), dot(r[1], r[1]), dot(r[2], r[2]));
+  vNormal = r * (aNormal / max(s2, vec3(1e-12)));
+  vWorld = w.xyz;
+  vColor = iColor;
+  vEmission = iEmission;
+  gl_Position = uViewProj * w;
+}
+)";
+
+const char* kMeshFs = R"(#version 330 core
+in vec3 vNormal;
+in vec3 vWorld;
+in vec4 vColor;
+in vec4 vEmission;
+uniform vec3 uLightDir;
+uniform vec3 uCameraPos;
+uniform vec3 uFogColor;
+uniform vec2 uFogRange;
+out vec4 fragColor;
+float gridLine(vec2 p, float step) {
+  vec2 q = p / step;
+  vec2 g = abs(fract(q - 0.5) - 0.5) / max(fwidth(q), vec2(1e-6));
+  return 1.0 - min(min(g.x, g.y), 1.0);
+}
+void main() {
+  vec3 n = normalize(vNormal);
+  if (!gl_FrontFacing) n = -n;
+  float diffuse = max(dot(n, -uLightDir), 0.0);
+  float sky = 0.5 + 0.5 * n.y;
+  vec3 base = vColor.rgb;
+  float dist = distance(vWorld, uCameraPos);
+  if (vEmission.w > 0.5 && n.y > 0.5) {
+    // Grid lines every 2 and 10 units, fading out with distance.
+    float fade = clamp(1.0 - dist / 250.0, 0.0, 1.0);
+    float minor = gridLine(vWorld.xz, 2.0) * 0.12;
+    float major = gridLine(vWorld.xz, 10.0) * 0.28;
+    base *= 1.0 - max(minor, major) * fade;
+  }
+  vec3 lit = base * (0.34 + 0.2 * sky + 0.62 * diffuse) + vEmission.rgb;
+  float fog = clamp((dist - uFogRange.x) / max(uFogRange.y - uFogRange.x, 1e-3), 0.0, 1.0);
+  fragColor = vec4(mix(lit, uFogColor, fog * fog), vColor.a);
+}
+)";
+
+const char* kTextVs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProj;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+const char* kTextFs = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uAtlas;
+out vec4 fragColor;
+void main() {
+  float a = texture(uAtlas, vUv).a * vColor.a;
+  if (a < 0.02) discard;
+  fragColor = vec4(vColor.rgb, a);
+}
+)";
+
+unsigned compileShader(GLenum kind, const char* src) {
+  GLuint s = glCreateShader(kind);
+  glShaderSource(s, 1, &src, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    glDeleteShader(s);
+    throw std::runtime_error(std::string("shader does not compile: ") + log);
+  }
+  return s;
+}
+
+unsigned linkProgram(const char* vs, const char* fs) {
+  GLuint v = compileShader(GL_VERTEX_SHADER, vs), f = compileShader(GL_FRAGMENT_SHADER, fs);
+  GLuint p = glCreateProgram();
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  glLinkProgram(p);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetProgramInfoLog(p, sizeof log, nullptr, log);
+    glDeleteProgram(p);
+    throw std::runtime_error(std::string("shader program does not link: ") + log);
+  }
+  return p;
+}
+
+// The six planes of a view volume, each (normal, distance) facing inwards.
+struct Frustum {
+  Vec4 planes[6];
+  explicit Frustum(const Mat4& m) {
+    Vec4 row[4];
+    for (int i = 0; i < 4; ++i) row[i] = Vec4(m[0][i], m[1][i], m[2][i], m[3][i]);
+    planes[0] = row[3] + row[0];
+    planes[1] = row[3] - row[0];
+    planes[2] = row[3] + row[1];
+    planes[3] = row[3] - row[1];
+    planes[4] = row[3] + row[2];
+    planes[5] = row[3] - row[2];
+    for (auto& p : planes) p /= glm::length(Vec3(p));
+  }
+  bool seesSphere(Vec3 c, float r) const {
+    for (auto& p : planes)
+      if (glm::dot(Vec3(p), c) + p.w < -r) return false;
+    return true;
+  }
+};
+
+}  // namespace
+
+// A shape to draw this frame, as gathered from the scene.
+struct SceneRenderer::Item {
+  Mat4 model;
+  Color color;
+  Vec4 emission;  // w: 1 for ground that shows the grid
+  Vec3 centre;
+  float radius;
+  MeshShape shape;
+  bool mirrored, transparent;
+};
+
+struct SceneRenderer::Instance {
+  float model[16];
+  float color[4];
+  float emission[4];
+};
+
+// A texture a camera draws into for a UI rectangle.
+struct SceneRenderer::Target {
+  Link<Camera> camera;
+  Link<RectTransform> rect;
+  unsigned fbo = 0, texture = 0, depth = 0;
+  int width = 0, height = 0;
+  int idleFrames = 0;
+  ~Target() {
+    if (fbo) glDeleteFramebuffers(1, &fbo);
+    if (texture) glDeleteTextures(1, &texture);
+    if (depth) glDeleteRenderbuffers(1, &depth);
+  }
+};
+
+SceneRenderer::SceneRenderer() {
+  meshProgram_ = linkProgram(kMeshVs, kMeshFs);
+  uViewProj_ = glGetUniformLocation(meshProgram_, "uViewProj");
+  uLightDir_ = glGetUniformLocation(meshProgram_, "uLightDir");
+  uCameraPos_ = glGetUniformLocation(meshProgram_, "uCameraPos");
+  uFogColor_ = glGetUniformLocation(meshProgram_, "uFogColor");
+  uFogRange_ = glGetUniformLocation(meshProgram_, "uFogRange");
+  textProgram_ = linkProgram(kTextVs, kTextFs);
+  uTextViewProj_ = glGetUniformLocation(textProgram_, "uViewProj");
+  uTextAtlas_ = glGetUniformLocation(textProgram_, "uAtlas");
+
+  glGenBuffers(1, &instanceVbo_);
+  for (MeshShape s : {MeshShape::Box, MeshShape::Cylinder, MeshShape::Sphere, MeshShape::Plane}) {
+    MeshData d = makePrimitiveMesh(s);
+    GlMesh& m = meshes_[static_cast<int>(s)];
+    glGenVertexArrays(1, &m.vao);
+    glGenBuffers(1, &m.vbo);
+    glGenBuffers(1, &m.ebo);
+    glBindVertexArray(m.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.vertices.size() * sizeof(MeshVertex)), d.vertices.data(),
+                 GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(3 * sizeof(float)));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.indices.size() * sizeof(uint16_t)), d.indices.data(),
+                 GL_STATIC_DRAW);
+    m.indexCount = static_cast<int>(d.indices.size());
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    for (int i = 0; i < 6; ++i) {
+      glEnableVertexAttribArray(2 + i);
+      glVertexAttribDivisor(2 + i, 1);
+    }
+  }
+
+  glGenVertexArrays(1, &textVao_);
+  glGenBuffers(1, &textVbo_);
+  glBindVertexArray(textVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, textVbo_);
+  const GLsizei stride = 9 * sizeof(float);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(5 * sizeof(float)));
+  glBindVertexArray(0);
+}
+
+SceneRenderer::~SceneRenderer() {
+  targets_.clear();
+  for (auto& m : meshes_) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ebo);
+  }
+  glDeleteBuffers(1, &instanceVbo_);
+  glDeleteVertexArrays(1, &textVao_);
+  glDeleteBuffers(1, &textVbo_);
+  glDeleteProgram(meshProgram_);
+  glDeleteProgram(textProgram_);
+}
+
+void SceneRenderer::setFont(const ImFont* font, unsigned atlasTexture) {
+  font_ = font;
+  fontTexture_ = atlasTexture;
+}
+
+void SceneRenderer::collect(Scene& scene) {
+  renderers_.clear();
+  labels_.clear();
+  cameras_.clear();
+  items_.clear();
+  for (auto& root : scene.roots()) {
+    root->getAllInChildren(renderers_);
+    root->getAllInChildren(labels_);
+    root->getAllInChildren(cameras_);
+  }
+  for (MeshRenderer* r : renderers_) {
+    if (!r->enabled()) continue;
+    const SceneNode& n = r->node();
+    const Material* mat = r->drawnMaterial();
+    Item it;
+    it.model = n.transform().localToWorld();
+    it.color = mat ? mat->color : Color(1.f);
+    it.emission = mat ? Vec4(Vec3(mat->emission), 0.f) : Vec4(0.f);
+    // A lit lamp glows in its light's colour.
+    if (auto* light = n.get<VehicleLight>(); light && light->isLit())
+      it.emission += Vec4(Vec3(light->color) * std::min(light->intensity, 1.f), 0.f);
+    it.shape = r->shape;
+    Vec3 cx = Vec3(it.model[0]), cy = Vec3(it.model[1]), cz = Vec3(it.model[2]);
+    if (it.shape == MeshShape::Plane ||
+        (it.shape == MeshShape::Box && glm::length(cx) >= kGroundExtent && glm::length(cz) >= kGroundExtent))
+      it.emission.w = 1.f;
+    it.centre = Vec3(it.model[3]);
+    it.radius = 0.5f * std::sqrt(glm::dot(cx, cx) + glm::dot(cy, cy) + glm::dot(cz, cz));
+    it.mirrored = glm::dot(glm::cross(cx, cy), cz) < 0.f;
+    it.transparent = it.color.w < 0.999f;
+    if (it.color.w <= 0.f && Vec3(it.emission) == Vec3(0.f)) continue;
+    items_.push_back(it);
+  }
+  std::erase_if(labels_, [](TextLabel* l) {
+    return !l->enabled() || l->text.empty() || l->node().get<RectTransform>() != nullptr;
+  });
+  std::erase_if(cameras_, [](Camera* c) { return !c->enabled(); });
+  // Rising depth; scene order among equals.
+  std::stable_sort(cameras_.begin(), cameras_.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+  buildTextGeometry();
+}
+
+void SceneRenderer::buildTextGeometry() {
+  textVertices_.clear();
+  if (!font_ || labels_.empty()) return;
+  for (TextLabel* l : labels_) {
+    const Transform& t = l->node().transform();
+    Mat4 m = t.localToWorld();
+    float unitsPerPixel = static_cast<float>(l->fontSize) * kWorldTextPerFontSize / font_->FontSize;
+    const char* text = l->text.c_str();
+    const char* end = text + l->text.size();
+    // Lines centred on the node, the block centred vertically.
+    int lines = 1 + static_cast<int>(std::count(l->text.begin(), l->text.end(), '\n'));
+    float y = 0.5f * static_cast<float>(lines) * font_->FontSize;
+    const char* s = text;
+    while (s < end) {
+      const char* lineEnd = std::find(s, end, '\n');
+      float width = font_->CalcTextSizeA(font_->FontSize, 1e9f, 0.f, s, lineEnd).x;
+      float x = -0.5f * width;
+      for (const char* p = s; p < lineEnd;) {
+        unsigned int c = 0;
+        p += ImTextCharFromUtf8(&c, p, lineEnd);
+        if (c == 0) break;
+        const ImFontGlyph* g = font_->FindGlyph(static_cast<ImWchar>(c));
+        if (!g) continue;
+        if (g->Visible) {
+          // Font pixels, y down, to the node's plane: x right, y up.
+          Vec3 corner[4] = {{x + g->X0, y - g->Y1, 0}, {x + g->X1, y - g->Y1, 0}, {x + g->X1, y - g->Y0, 0},
+                            {x + g->X0, y - g->Y0, 0}};
+          float uv[4][2] = {{g->U0, g->V1}, {g->U1, g->V1}, {g->U1, g->V0}, {g->U0, g->V0}};
+          for (int k : {0, 1, 2, 0, 2, 3}) {
+            Vec3 w = Vec3(m * Vec4(corner[k] * unitsPerPixel, 1.f));
+            textVertices_.insert(textVertices_.end(), {w.x, w.y, w.z, uv[k][0], uv[k][1], l->color.x, l->color.y,
+                                                       l->color.z, l->color.w});
+          }
+        }
+        x += g->AdvanceX;
+      }
+      y -= font_->FontSize;
+      s = lineEnd < end ? lineEnd + 1 : end;
+    }
+  }
+}
+
+SceneRenderer::Target& SceneRenderer::targetFor(const Camera& cam, int width, int height) {
+  Target* t = nullptr;
+  for (auto& x : targets_)
+    if (x->camera.get() == &cam) t = x.get();
+  if (!t) {
+    targets_.push_back(std::make_unique<Target>());
+    t = targets_.back().get();
+    t->camera = const_cast<Camera*>(&cam);
+  }
+  t->rect = cam.targetRect;
+  t->idleFrames = 0;
+  if (t->width != width || t->height != height) {
+    if (!t->fbo) {
+      glGenFramebuffers(1, &t->fbo);
+      glGenTextures(1, &t->texture);
+      glGenRenderbuffers(1, &t->depth);
+    }
+    glBindTexture(GL_TEXTURE_2D, t->texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindRenderbuffer(GL_RENDERBUFFER, t->depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, t->fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->texture, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t->depth);
+    t->width = width;
+    t->height = height;
+  }
+  return *t;
+}
+
+unsigned SceneRenderer::targetTexture(const RectTransform& rect) const {
+  for (auto& t : targets_)
+    if (t->idleFrames == 0 && t->rect.get() == &rect && t->camera) return t->texture;
+  return 0;
+}
+
+void SceneRenderer::render(Scene& scene, const ScreenMapping& map) {
+  stats_ = {};
+  collect(scene);
+  for (auto& t : targets_) ++t->idleFrames;
+
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDisable(GL_SCISSOR_TEST);
+  glViewport(0, 0, static_cast<int>(map.window.x * map.pixelsPerPoint.x),
+             static_cast<int>(map.window.y * map.pixelsPerPoint.y));
+  glClearColor(kBars.x, kBars.y, kBars.z, 1.f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glm::ivec4 screen = map.glViewport({0.f, 0.f, map.reference.x, map.reference.y});
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(screen.x, screen.y, screen.z, screen.w);
+  glClearColor(kSky.x, kSky.y, kSky.z, 1.f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+
+  for (Camera* cam : cameras_) {
+    if (RectTransform* rect = cam->targetRect.get()) {
+      if (!rect->node().activeInHierarchy()) continue;
+      Vec2 tl, br;
+      map.rectToWindow(rect->bottomLeft(), rect->size, tl, br);
+      int w = std::max(1, static_cast<int>(std::lround((br.x - tl.x) * map.pixelsPerPoint.x)));
+      int h = std::max(1, static_cast<int>(std::lround((br.y - tl.y) * map.pixelsPerPoint.y)));
+      w = std::min(w, 4096);
+      h = std::min(h, 4096);
+      Target& t = targetFor(*cam, w, h);
+      glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+      glm::ivec4 vp{0, 0, w, h};
+      glViewport(0, 0, w, h);
+      glClearColor(kSky.x, kSky.y, kSky.z, 1.f);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      drawCamera(*cam, vp);
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    } else {
+      glm::ivec4 vp = map.glViewport(cam->pixelRect());
+      if (vp.z <= 0 || vp.w <= 0) continue;
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(vp.x, vp.y, vp.z, vp.w);
+      glClear(GL_DEPTH_BUFFER_BIT);
+      // A camera on part of the screen clears its own part.
+      if (!cam->fullScreen()) {
+        glClearColor(kSky.x, kSky.y, kSky.z, 1.f);
+        glClear(GL_COLOR_BUFFER_BIT);
+      }
+      glViewport(vp.x, vp.y, vp.z, vp.w);
+      drawCamera(*cam, vp);
+      glDisable(GL_SCISSOR_TEST);
+    }
+    ++stats_.cameras;
+  }
+  // Views not drawn for a while give their memory back.
+  std::erase_if(targets_, [](const std::unique_ptr<Target>& t) { return t->idleFrames > 120 || !t->camera; });
+
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, static_cast<int>(map.window.x * map.pixelsPerPoint.x),
+             static_cast<int>(map.window.y * map.pixelsPerPoint.y));
+  glBindVertexArray(0);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+}
+
+void SceneRenderer::drawCamera(const Camera& cam, glm::ivec4 viewport) {
+  (void)viewport;
+  Mat4 viewProj = cam.projectionMatrix() * cam.worldToCameraMatrix();
+  Frustum frustum(viewProj);
+  Vec3 eye = cam.position();
+
+  // Batches: opaque, opaque mirrored, then transparent, by shape.
+  instances_.clear();
+  struct Batch {
+    MeshShape shape;
+    int kind;  // 0 opaque, 1 mirrored, 2 transparent
+    size_t first, count;
+  };
+  Batch batches[12];
+  int batchCount = 0;
+  for (int kind = 0; kind < 3; ++kind)
+    for (MeshShape shape : {MeshShape::Box, MeshShape::Cylinder, MeshShape::Sphere, MeshShape::Plane}) {
+      size_t first = instances_.size();
+      for (const Item& it : items_) {
+        if (it.shape != shape || (kind == 2) != it.transparent || (kind < 2 && (kind == 1) != it.mirrored)) continue;
+        if (!frustum.seesSphere(it.centre, it.radius)) continue;
+        Instance in;
+        const float* m = &it.model[0][0];
+        std::copy(m, m + 16, in.model);
+        for (int i = 0; i < 4; ++i) {
+          in.color[i] = it.color[i];
+          in.emission[i] = it.emission[i];
+        }
+        instances_.push_back(in);
+      }
+      if (instances_.size() > first) batches[batchCount++] = {shape, kind, first, instances_.size() - first};
+    }
+
+  glUseProgram(meshProgram_);
+  glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, &viewProj[0][0]);
+  glUniform3f(uLightDir_, kLightDir.x, kLightDir.y, kLightDir.z);
+  glUniform3f(uCameraPos_, eye.x, eye.y, eye.z);
+  glUniform3f(uFogColor_, kSky.x, kSky.y, kSky.z);
+  glUniform2f(uFogRange_, cam.farClip * 0.35f, cam.farClip);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glDisable(GL_BLEND);
+
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(Instance)), instances_.data(),
+               GL_STREAM_DRAW);
+  for (int b = 0; b < batchCount; ++b) {
+    const Batch& batch = batches[b];
+    if (batch.kind == 2 && (b == 0 || batches[b - 1].kind != 2)) {
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      glDepthMask(GL_FALSE);
+      glDisable(GL_CULL_FACE);
+    }
+    glFrontFace(batch.kind == 1 ? GL_CW : GL_CCW);
+    const GlMesh& mesh = meshes_[static_cast<int>(batch.shape)];
+    glBindVertexArray(mesh.vao);
+    const size_t base = batch.first * sizeof(Instance);
+    for (int i = 0; i < 4; ++i)
+      glVertexAttribPointer(2 + i, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                            reinterpret_cast<void*>(base + static_cast<size_t>(i) * 4 * sizeof(float)));
+    glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                          reinterpret_cast<void*>(base + offsetof(Instance, color)));
+    glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                          reinterpret_cast<void*>(base + offsetof(Instance, emission)));
+    glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_SHORT, nullptr,
+                            static_cast<GLsizei>(batch.count));
+    stats_.instances += static_cast<int>(batch.count);
+    ++stats_.drawCalls;
+  }
+  glFrontFace(GL_CCW);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  drawText(viewProj);
+}
+
+void SceneRenderer::drawText(const Mat4& viewProj) {
+  if (textVertices_.empty() || !fontTexture_) return;
+  glUseProgram(textProgram_);
+  glUniformMatrix4fv(uTextViewProj_, 1, GL_FALSE, &viewProj[0][0]);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, fontTexture_);
+  glUniform1i(uTextAtlas_, 0);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  // Readable from behind the node only; lifted off the surface it sits on.
+  glEnable(GL_CULL_FACE);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(-1.f, -4.f);
+  glBindVertexArray(textVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, textVbo_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(textVertices_.size() * sizeof(float)), textVertices_.data(),
+               GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(textVertices_.size() / 9));
+  ++stats_.drawCalls;
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+}
+
+}  // namespace truck

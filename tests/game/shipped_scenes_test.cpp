@@ -21,7 +21,7 @@ TEST(ShippedScenes, EveryBuildListSceneLoadsAndRunsAFewSeconds) {
     if (i < 3) EXPECT_EQ(rt->scenes().activeSceneName(), fixed[i]);
     EXPECT_EQ(rt->scenes().activeSceneIndex(), static_cast<int>(i));
     rt->frames(150, 0.02f);
-    EXPECT_TRUE(rt->scenes().takeLoadFailures().empty());
+    EXPECT_TRUE(rt->scenes().takeErrors().empty());
   }
 }
 

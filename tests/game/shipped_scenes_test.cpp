@@ -18,7 +18,9 @@ TEST(ShippedScenes, EveryBuildListSceneLoadsAndRunsAFewSeconds) {
   for (size_t i = 0; i < files.size(); ++i) {
     SCOPED_TRACE(files[i].string());
     ASSERT_NO_THROW(rt->scenes().loadNow(static_cast<int>(i)));
-    if (i < 3) EXPECT_EQ(rt->scenes().activeSceneName(), fixed[i]);
+    if (i < 3) {
+      EXPECT_EQ(rt->scenes().activeSceneName(), fixed[i]);
+    }
     EXPECT_EQ(rt->scenes().activeSceneIndex(), static_cast<int>(i));
     rt->frames(150, 0.02f);
     EXPECT_TRUE(rt->scenes().takeErrors().empty());

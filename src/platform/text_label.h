@@ -2,7 +2,7 @@
 // RectTransform it is drawn centred in that rectangle (wrapped to its
 // width), fontSize in screen pixels. On a node without one it stands in the
 // world (a number plate, a sign): centred on the node in its x-y plane,
-// readable from behind the node (looking along its forward axis), each
+// facing along its forward axis (readable from in front of the node), each
 // line fontSize / 10 world units tall, times the node's scale.
 #pragma once
 #include <string>

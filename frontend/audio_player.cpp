@@ -64,8 +64,23 @@ bool AudioPlayer::open() {
   }
   channels_ = have.channels;
   rate_ = have.freq;
+  active_ = true;
   SDL_PauseAudioDevice(device_, 0);
   return true;
+}
+
+void AudioPlayer::openWithoutDevice(int rate, int channels) {
+  rate_ = rate;
+  channels_ = channels;
+  active_ = true;
+}
+
+void AudioPlayer::lock() const {
+  if (device_) SDL_LockAudioDevice(device_);
+}
+
+void AudioPlayer::unlock() const {
+  if (device_) SDL_UnlockAudioDevice(device_);
 }
 
 std::shared_ptr<const AudioPlayer::Samples> AudioPlayer::samples(const AudioClip& clip) {
@@ -90,6 +105,12 @@ std::shared_ptr<const AudioPlayer::Samples> AudioPlayer::samples(const AudioClip
     return fail(SDL_GetError());
   }
   SDL_AudioStreamPut(stream, buf, static_cast<int>(len));
+  // The resampler holds back the last few milliseconds: silence behind the
+  // clip pushes them out, and the clip is cut to its own length after.
+  const int frameBytes = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
+  const size_t sourceFrames = frameBytes > 0 ? len / static_cast<uint32_t>(frameBytes) : 0;
+  std::vector<uint8_t> silence(static_cast<size_t>(spec.freq / 10) * static_cast<size_t>(frameBytes), spec.silence);
+  SDL_AudioStreamPut(stream, silence.data(), static_cast<int>(silence.size()));
   SDL_AudioStreamFlush(stream);
   SDL_FreeWAV(buf);
   auto s = std::make_shared<Samples>();
@@ -99,7 +120,9 @@ std::shared_ptr<const AudioPlayer::Samples> AudioPlayer::samples(const AudioClip
   int got = SDL_AudioStreamGet(stream, s->data.data(), static_cast<int>(s->data.size() * sizeof(float)));
   SDL_FreeAudioStream(stream);
   if (got < 0) return fail(SDL_GetError());
-  s->data.resize(static_cast<size_t>(got) / sizeof(float));
+  size_t frames = static_cast<size_t>(got) / sizeof(float) / static_cast<size_t>(channels_);
+  size_t wanted = static_cast<size_t>(std::llround(static_cast<double>(sourceFrames) * rate_ / spec.freq));
+  s->data.resize(std::min(frames, wanted) * static_cast<size_t>(channels_));
   clips_[clip.file] = s;
   return s;
 }
@@ -117,7 +140,7 @@ uint64_t AudioPlayer::startVoice(std::shared_ptr<const Samples> s, bool loop, fl
 }
 
 void AudioPlayer::sync(Scene& scene, double now) {
-  if (!device_) return;
+  if (!active_) return;
   sources_.clear();
   for (auto& root : scene.roots()) root->getAllInChildren(sources_);
   // Decoding happens before the device is locked, so mixing never waits on it.
@@ -126,7 +149,7 @@ void AudioPlayer::sync(Scene& scene, double now) {
     for (auto& shot : src->recentOneShots())
       if (shot.clip) samples(*shot.clip.data);
   }
-  SDL_LockAudioDevice(device_);
+  lock();
   master_ = AudioListener::audible(scene) ? 1.f : 0.f;
   auto voice = [&](uint64_t id) -> Voice* {
     for (auto& v : voices_)
@@ -189,15 +212,14 @@ void AudioPlayer::sync(Scene& scene, double now) {
       if (t->mainVoice == v.id) return false;  // told to its source next frame
     return true;
   });
-  SDL_UnlockAudioDevice(device_);
+  unlock();
 }
 
 int AudioPlayer::voiceCount() const {
-  if (!device_) return 0;
-  SDL_LockAudioDevice(device_);
+  lock();
   int n = 0;
   for (auto& v : voices_) n += v.done ? 0 : 1;
-  SDL_UnlockAudioDevice(device_);
+  unlock();
   return n;
 }
 

@@ -28,7 +28,9 @@ class AudioPlayer {
 
   // Opens the default device; false (and silent play) when there is none.
   bool open();
-  bool isOpen() const { return device_ != 0; }
+  // Works without a device at this format: the caller mixes (tests).
+  void openWithoutDevice(int rate, int channels);
+  bool isOpen() const { return active_; }
   const std::string& deviceError() const { return error_; }
 
   // Once a frame: starts, stops and tunes sounds to match the sources.
@@ -45,15 +47,19 @@ class AudioPlayer {
     size_t frames() const { return data.size() / static_cast<size_t>(channels); }
   };
   std::shared_ptr<const Samples> samples(const AudioClip& clip);
+  // Mixes the next frames of sound, as the device does on its own thread.
+  void mix(float* out, int frames);
 
  private:
   struct Voice;
   struct Track;
   static void mixCallback(void* self, uint8_t* stream, int len);
-  void mix(float* out, int frames);
+  void lock() const;
+  void unlock() const;
   uint64_t startVoice(std::shared_ptr<const Samples> s, bool loop, float gain, size_t at);
 
   uint32_t device_ = 0;
+  bool active_ = false;  // a device, or a caller that mixes
   int channels_ = 2, rate_ = 48000;
   std::string error_;
   std::unordered_map<std::string, std::shared_ptr<const Samples>> clips_;

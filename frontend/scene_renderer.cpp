@@ -312,7 +312,9 @@ void SceneRenderer::collect(Scene& scene) {
   std::erase_if(labels_, [](TextLabel* l) {
     return !l->enabled() || l->text.empty() || l->node().get<RectTransform>() != nullptr;
   });
-  std::erase_if(cameras_, [](Camera* c) { return !c->enabled(); });
+  // The whole screen belongs to the main camera; others draw on part of it.
+  Camera* main = Camera::main(scene);
+  std::erase_if(cameras_, [main](Camera* c) { return !c->enabled() || (c->fullScreen() && c != main); });
   // Rising depth; scene order among equals.
   std::stable_sort(cameras_.begin(), cameras_.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
   buildTextGeometry();
@@ -342,9 +344,10 @@ void SceneRenderer::buildTextGeometry() {
         const ImFontGlyph* g = font_->FindGlyph(static_cast<ImWchar>(c));
         if (!g) continue;
         if (g->Visible) {
-          // Font pixels, y down, to the node's plane: x right, y up.
-          Vec3 corner[4] = {{x + g->X0, y - g->Y1, 0}, {x + g->X1, y - g->Y1, 0}, {x + g->X1, y - g->Y0, 0},
-                            {x + g->X0, y - g->Y0, 0}};
+          // Font pixels, y down, to the node's plane, seen from in front of
+          // the node: the text runs along its -x, up along its y.
+          Vec3 corner[4] = {{-(x + g->X0), y - g->Y1, 0}, {-(x + g->X1), y - g->Y1, 0}, {-(x + g->X1), y - g->Y0, 0},
+                            {-(x + g->X0), y - g->Y0, 0}};
           float uv[4][2] = {{g->U0, g->V1}, {g->U1, g->V1}, {g->U1, g->V0}, {g->U0, g->V0}};
           for (int k : {0, 1, 2, 0, 2, 3}) {
             Vec3 w = Vec3(m * Vec4(corner[k] * unitsPerPixel, 1.f));
@@ -554,7 +557,7 @@ void SceneRenderer::drawText(const Mat4& viewProj) {
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
-  // Readable from behind the node only; lifted off the surface it sits on.
+  // Readable from in front of the node only; lifted off the surface it sits on.
   glEnable(GL_CULL_FACE);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(-1.f, -4.f);

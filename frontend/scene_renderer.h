@@ -2,9 +2,10 @@
 // active MeshRenderer as its primitive shape in its material's colour and
 // glow, lit by one directional light without shadows, a grid on the ground,
 // 3D texts (a TextLabel on a node without a RectTransform, such as a number
-// plate) on their nodes. Full-screen and viewport cameras draw onto the
-// window; a camera with a target rectangle draws into a texture that the
-// interface shows in that rectangle.
+// plate) on their nodes, facing along the node's forward axis. The main
+// camera draws onto the whole window and viewport cameras onto their part
+// of it (other full-screen cameras are not drawn); a camera with a target
+// rectangle draws into a texture that the interface shows there.
 #pragma once
 #include <cstdint>
 #include <memory>

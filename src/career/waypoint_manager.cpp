@@ -52,21 +52,30 @@ TimedRoutine waypointManager::sayac() {
 
 void waypointManager::scan() {
   PrefStore& store = runtime().store();
+  bool jobActive = store.getInt(keys::kGorevAl) == 1;
   if (Truck) {
     Vec3 truckAt = Truck->transform().position();
+    bool measured = false;
     for (size_t i = 0; i < gorev.size(); ++i) {
       SceneNode* g = gorev[i].get();
       if (!g || !g->activeInHierarchy()) continue;
       float d = glm::distance(truckAt, g->transform().position());
       mesafeAS = d;
+      measured = true;
       if (d < kNearDepot) {
         mesafe = d;
         store.setInt(keys::kYakindakiTask, static_cast<int>(i));
       }
     }
+    // A job taken before any pass saw the depots again after a delivery
+    // keeps the delivery's short distance, and with every depot hidden no
+    // pass would ever measure another: the destination would never show.
+    // Measure the way to the destination instead.
+    if (jobActive && !measured && mesafeAS <= kWaypointRange)
+      if (SceneNode* dest = depot(storedDepot(store, keys::kRandom)))
+        mesafeAS = glm::distance(truckAt, dest->transform().position());
   }
 
-  bool jobActive = store.getInt(keys::kGorevAl) == 1;
   if (mesafeAS > kWaypointRange && jobActive) {
     // Away from the destination: park the job point there and steer to it.
     if (SceneNode* dest = depot(storedDepot(store, keys::kRandom))) {

@@ -77,6 +77,7 @@ class Pilot {
         say("Menu: pressing %s", go->node().name().c_str());
         go->press();
       } else {
+        say("Menu: loading Career");
         sm.loadScene("Career");
       }
       sm.runDeferredLoads();

@@ -1,4 +1,5 @@
 // A text the player types; finishing an edit runs onEndEdit with the text.
+// The front end draws the text itself, in a box unless the node has an Image.
 #pragma once
 #include <string>
 

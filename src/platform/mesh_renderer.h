@@ -1,5 +1,7 @@
-// Draws its node as a primitive shape (a unit box, cylinder, sphere or
-// plane, scaled by the node) in the colours of its material.
+// Draws its node as a primitive shape in the colours of its material: a
+// box, a cylinder standing along y, a sphere, or a plane lying flat and
+// facing up, each one unit across (and tall) and centred on the node, then
+// scaled by the node as a box collider of size 1 is.
 #pragma once
 #include <memory>
 

@@ -1,4 +1,5 @@
 // An on/off switch; a change of state runs onValueChanged with the new value.
+// The front end draws it as a check box at the left of its rectangle.
 #pragma once
 #include "platform/component.h"
 #include "platform/event.h"

@@ -53,8 +53,8 @@ class CareerFixture : public ::testing::Test {
     n.setTag(tag);
     n.transform().setPosition(at);
     auto& rb = n.add<RigidBody>();
-    rb.isKinematic = true;
-    rb.useGravity = false;
+    rb.setIsKinematic(true);
+    rb.setUseGravity(false);
     n.add<BoxCollider>();
     return n;
   }

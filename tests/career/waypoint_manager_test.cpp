@@ -167,6 +167,32 @@ TEST_F(Career, AWholeJobFromOfferToPayout) {
   EXPECT_TRUE(active("/UI/Marker"));
 }
 
+TEST_F(Career, AJobTakenAtOnceAfterADeliveryStillLeadsToItsDestination) {
+  onePass();
+  frames(2);
+  wm().gorevGor();
+  wm().gorevAlBırak();
+  onePass();
+  int first = tm().random;
+  place("/Truck", position(depot(first)));
+  frames(2);
+  onePass();
+  wm().gorevTeslim();
+  // The next offer and take come before any pass has seen the depots again.
+  frames(2);
+  wm().gorevGor();
+  int second = tm().random;
+  wm().gorevAlBırak();
+  onePass();
+  onePass();
+  expectNear(position("/JobPoint"), position(depot(second)));
+  EXPECT_TRUE(active(depot(second)));
+  EXPECT_EQ(get<Waypoint>("/UI/Marker").hedef.get(), &node(depot(second)));
+  place("/Truck", position(depot(second)));
+  frames(2);
+  EXPECT_TRUE(active("/UI/Hint"));
+}
+
 TEST_F(Career, CancelPaysNothingAndHidesTheTrailerAtOnce) {
   store().setInt(keys::kTotalMoney, 100);
   viewOffer();

@@ -22,19 +22,19 @@ struct EggFixture : ::testing::Test {
     truck = &s->createNode("TIR");
     truck->transform().setPosition({0, 0, -50});
     auto& b = truck->add<RigidBody>();
-    b.isKinematic = true;
-    b.useGravity = false;
+    b.setIsKinematic(true);
+    b.setUseGravity(false);
     for (int i = 0; i < colliders; ++i) {
       SceneNode& part = s->createNode("Part", truck);
       part.transform().setLocalPosition({0, 0, static_cast<float>(i)});
-      part.add<BoxCollider>().size = {2, 2, 1};
+      part.add<BoxCollider>().setSize({2, 2, 1});
     }
     panel = &s->createNode("EggsPanel");
     panel->setActive(false);
     egg = &s->createNode("Egg");
     auto& volume = egg->add<SphereCollider>();
-    volume.isTrigger = true;
-    volume.radius = 2;
+    volume.setIsTrigger(true);
+    volume.setRadius(2);
     egg->add<easterEgg>().eggsPanel = panel;
     rt.replaceScene(std::move(s));
     rt.frame(0.f);

@@ -31,8 +31,8 @@ struct PumpFixture : ::testing::Test {
     rig = &truck->add<VehicleRig>();
     SceneNode& p = scene->createNode("Pump");
     auto& volume = p.add<BoxCollider>();
-    volume.isTrigger = true;
-    volume.size = {6, 4, 6};
+    volume.setIsTrigger(true);
+    volume.setSize({6, 4, 6});
     pump = &p.add<FuelStation>();
   }
   // A kinematic body with one box, away from the pump.
@@ -40,9 +40,9 @@ struct PumpFixture : ::testing::Test {
     SceneNode& n = scene->createNode(name);
     n.transform().setPosition(at);
     auto& b = n.add<RigidBody>();
-    b.isKinematic = true;
-    b.useGravity = false;
-    n.add<BoxCollider>().size = {2, 2, 4};
+    b.setIsKinematic(true);
+    b.setUseGravity(false);
+    n.add<BoxCollider>().setSize({2, 2, 4});
     return n;
   }
   void begin(int money, float tank) {
@@ -123,7 +123,7 @@ TEST_F(PumpFixture, ManyCollidersOfOneTruckPourOncePerStep) {
   for (float x : {-0.5f, 0.5f}) {
     SceneNode& part = scene->createNode("Part", truck);
     part.transform().setLocalPosition({x, 0, 0});
-    part.add<BoxCollider>().size = {1, 1, 1};
+    part.add<BoxCollider>().setSize({1, 1, 1});
   }
   begin(100, 20.f);
   driveIn(*truck);

@@ -69,11 +69,11 @@ TEST_F(TruckTest, TrailerOfAnotherNameHidesThemAll) {
 TEST_F(TruckTest, BodyIsHeldForFourTenthsOfGameTime) {
   frames(1);
   truck().ShowTrailer(missionTrailer("mission_trailer_tanker.json"));
-  EXPECT_TRUE(body->isKinematic);
+  EXPECT_TRUE(body->isKinematic());
   frames(19);  // 0.38 s
-  EXPECT_TRUE(body->isKinematic);
+  EXPECT_TRUE(body->isKinematic());
   frames(2);
-  EXPECT_FALSE(body->isKinematic);
+  EXPECT_FALSE(body->isKinematic());
 }
 
 TEST_F(TruckTest, BodyStaysHeldWhilePausedUntilTheTimeHasPassed) {
@@ -82,12 +82,12 @@ TEST_F(TruckTest, BodyStaysHeldWhilePausedUntilTheTimeHasPassed) {
   frames(10);  // 0.2 s
   rt->setTimeScale(0.f);
   frames(100);
-  EXPECT_TRUE(body->isKinematic);
+  EXPECT_TRUE(body->isKinematic());
   rt->setTimeScale(1.f);
   frames(9);
-  EXPECT_TRUE(body->isKinematic);
+  EXPECT_TRUE(body->isKinematic());
   frames(2);
-  EXPECT_FALSE(body->isKinematic);
+  EXPECT_FALSE(body->isKinematic());
 }
 
 }  // namespace

@@ -19,8 +19,8 @@ class Platform : public testing::WorldFixture {
     endNode = &node("End", nullptr, {10.02f, 0, 0});
     deck = &node("Deck", nullptr, {0, 0, 0});
     auto& body = deck->add<RigidBody>();
-    body.isKinematic = true;
-    body.useGravity = false;
+    body.setIsKinematic(true);
+    body.setUseGravity(false);
     shuttle = &node("Shuttle").add<MovingPlatform>();
     shuttle->platform = deck;
     shuttle->startPos = startNode;

@@ -16,7 +16,7 @@ class Navigate : public testing::WorldFixture {
   Navigate() {
     truckNode = &node("Truck", nullptr, {10, 0, 10});
     auto& body = truckNode->add<RigidBody>();
-    body.isKinematic = true;
+    body.setIsKinematic(true);
     truckNode->add<VehicleRig>();
     arrowNode = &node("Arrow");
     goal = &node("Waypoint");
@@ -62,7 +62,7 @@ TEST_F(Navigate, TheTruckIsFoundOnceWhenItStarts) {
   rt.frame(0.02f);
   // A second truck that comes later is not followed.
   SceneNode& later = node("LaterTruck", nullptr, {100, 0, 100});
-  later.add<RigidBody>().isKinematic = true;
+  later.add<RigidBody>().setIsKinematic(true);
   later.add<VehicleRig>();
   truckNode->get<VehicleRig>()->setEnabled(false);
   goal->transform().setPosition({10, 5, 10});

@@ -121,7 +121,26 @@ class Pilot {
     }
 
     int job = rt_.store().getInt(keys::kGorevAl);
-    if (job == 0) {
+    if (rt_.time() - lastProgress_ > kGiveUpAfter) {
+      // As a player would when nothing moves on: cancel the job, or, without
+      // a cancel button on show, leave the scene and come back.
+      ++cancelled_;
+      lastProgress_ = rt_.time();
+      Button* cancel = job ? buttonFor(s, "gorevIptal") : nullptr;
+      if (cancel) {
+        say("Job cancelled: no delivery offered at depot %d (give-up %d)", rt_.store().getInt(keys::kRandom),
+            cancelled_);
+        cancel->press();
+      } else {
+        say("Stuck: %s for %.0f s, reloading the career scene (give-up %d)",
+            job ? "no delivery or cancel offered" : "no job offered", kGiveUpAfter, cancelled_);
+        shown_.clear();
+        viewed_ = false;
+        rt_.scenes().loadScene("Career");
+        rt_.scenes().runDeferredLoads();
+        return true;
+      }
+    } else if (job == 0) {
       if (Button* view = buttonFor(s, "gorevGor"); view && !viewed_) {
         view->press();
         viewed_ = true;
@@ -129,30 +148,13 @@ class Pilot {
       } else if (Button* take = buttonFor(s, "gorevAlBırak"); take && viewed_) {
         take->press();
         viewed_ = false;
-        jobSince_ = rt_.time();
+        lastProgress_ = rt_.time();
         say("Job taken: to depot %d", rt_.store().getInt(keys::kRandom));
-      }
-    } else if (rt_.time() - jobSince_ > kGiveUpAfter) {
-      // As a player would when no delivery is ever offered: cancel and take another.
-      // Without a cancel button on show, leave the scene and come back.
-      ++cancelled_;
-      jobSince_ = rt_.time();
-      if (Button* cancel = buttonFor(s, "gorevIptal")) {
-        say("Job cancelled: no delivery offered at depot %d (give-up %d)", rt_.store().getInt(keys::kRandom),
-            cancelled_);
-        cancel->press();
-      } else {
-        say("Job stuck: no delivery or cancel offered at depot %d, reloading the career scene (give-up %d)",
-            rt_.store().getInt(keys::kRandom), cancelled_);
-        shown_.clear();
-        viewed_ = false;
-        rt_.scenes().loadScene("Career");
-        rt_.scenes().runDeferredLoads();
-        return true;
       }
     } else if (Button* deliver = buttonFor(s, "gorevTeslim")) {
       deliver->press();
       ++jobs_;
+      lastProgress_ = rt_.time();
       rt_.frame(o_.dt);
       reportPanels(rt_.scene());
       say("Job %d%s delivered: Total Money: $%d, completed jobs %d, fuel %.1f", jobs_, ofJobs().c_str(),
@@ -263,11 +265,11 @@ class Pilot {
   const AutopilotOptions& o_;
   std::set<const SceneNode*> shown_;
   bool viewed_ = false;
-  static constexpr double kGiveUpAfter = 900;  // game seconds; the longest jobs take about 320
+  static constexpr double kGiveUpAfter = 900;  // game seconds without progress; the longest jobs take about 320
   static constexpr int kMaxPausedFrames = 3000;
   int jobs_ = 0, refuels_ = 0, cancelled_ = 0, pausedFrames_ = 0;
   bool stalled_ = false;
-  double jobSince_ = 0;
+  double lastProgress_ = 0;  // game time of the last job taken, delivered or given up
   double nextStatus_ = 0;
   float stuckFor_ = 0, reverseFor_ = 0;
 };

@@ -28,7 +28,7 @@ struct AutopilotOptions {
 struct AutopilotResult {
   int exitCode = 0;
   int jobsDone = 0;
-  int jobsCancelled = 0;   // given up on after no delivery was offered for 15 game minutes
+  int jobsCancelled = 0;   // give-ups after 15 game minutes without a job taken or delivered
   double gameSeconds = 0;
   uint64_t frames = 0;
   uint64_t stateHash = 0;  // of the store's values and every node's transform

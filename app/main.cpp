@@ -135,7 +135,10 @@ int main(int argc, char** argv) {
   if (*scenario) return runScenarioCommand(scenarioFile, echoLog, promoServer);
   if (*store) return listStoreCommand(dataDir);
   bool wantsPlay = *play || app.get_subcommands().empty();
-  if (wantsPlay && !hasDisplay()) {
+  // A scripted run (frames, input, screenshot) wants the window or its own
+  // error; only a person's play falls back to the autopilot.
+  bool scripted = pa.frames > 0 || !pa.screenshot.empty() || !pa.inputFile.empty() || !pa.recordFile.empty() || pa.bench;
+  if (wantsPlay && !scripted && !hasDisplay()) {
     std::printf("truckgame: no display to open a window on; running the headless autopilot instead\n");
     pilot.seed = seed;
     pilot.dataDir = dataDir;

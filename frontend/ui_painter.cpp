@@ -120,7 +120,9 @@ void UiPainter::paintItem(ImDrawList& dl, const UiItem& it, const ScreenMapping&
   if (it.image) {
     Color c = it.image->color * (it.button ? buttonTint(it, ui) : Color(1.f));
     unsigned tex = 0;
-    if (it.image->sprite) tex = textures_.picture(*it.image->sprite.data);
+    // A texture made in code (a downloaded icon) shows instead of the file.
+    if (it.image->texture) tex = textures_.texture(*it.image->texture);
+    else if (it.image->sprite) tex = textures_.picture(*it.image->sprite.data);
     if (tex) dl.AddImage(texId(tex), im(tl), im(br), ImVec2(0, 0), ImVec2(1, 1), rgba(c));
     else dl.AddRectFilled(im(tl), im(br), rgba(c));
   }

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds the game into build/ (or $BUILD_DIR) with every core.
+# Configures and builds the game into build/ (or $BUILD_DIR) with every core
+# (or $JOBS at a time).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
@@ -10,4 +11,4 @@ if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
 else
   cmake -S . -B "$BUILD_DIR" "$@" >/dev/null
 fi
-cmake --build "$BUILD_DIR" -j "$(nproc)"
+cmake --build "$BUILD_DIR" -j "${JOBS:-$(nproc)}"

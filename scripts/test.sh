@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test.
+# Installs what is missing, builds, and runs every test; then the whole suite
+# again under AddressSanitizer, LeakSanitizer and UBSan (build-asan/), and
+# each fuzz target for $FUZZ_SECONDS (default 10) from its seed corpus
+# (build-fuzz/). Any failure or sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
-cd build
-ctest -j "$(nproc)" --output-on-failure --timeout 600
+(cd build && ctest -j "${JOBS:-$(nproc)}" --output-on-failure --timeout 600)
+scripts/sanitize.sh
+scripts/fuzz.sh "${FUZZ_SECONDS:-10}"

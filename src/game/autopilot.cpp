@@ -107,7 +107,18 @@ class Pilot {
       say("Refuelled: tank filled to 100 (refill %d)", refuels_);
     }
     reportPanels(s);
-    if (rt_.timeScale() == 0) unpause(s);
+    if (rt_.timeScale() == 0) {
+      // Game time stands still while paused: a pause no button ends would spin for ever.
+      if (++pausedFrames_ > kMaxPausedFrames) {
+        std::fprintf(stderr, "autopilot: the game stayed paused for %d frames at %.1f s\n", pausedFrames_,
+                     rt_.time());
+        stalled_ = true;
+        return false;
+      }
+      unpause(s);
+    } else {
+      pausedFrames_ = 0;
+    }
 
     int job = rt_.store().getInt(keys::kGorevAl);
     if (job == 0) {
@@ -171,6 +182,7 @@ class Pilot {
 
   int jobs() const { return jobs_; }
   int cancelled() const { return cancelled_; }
+  bool stalled() const { return stalled_; }
   int refuels() const { return refuels_; }
   // " of N" when the run has a job limit.
   std::string ofJobs() const { return o_.jobs > 0 ? " of " + std::to_string(o_.jobs) : std::string(); }
@@ -252,7 +264,9 @@ class Pilot {
   std::set<const SceneNode*> shown_;
   bool viewed_ = false;
   static constexpr double kGiveUpAfter = 900;  // game seconds; the longest jobs take about 320
-  int jobs_ = 0, refuels_ = 0, cancelled_ = 0;
+  static constexpr int kMaxPausedFrames = 3000;
+  int jobs_ = 0, refuels_ = 0, cancelled_ = 0, pausedFrames_ = 0;
+  bool stalled_ = false;
   double jobSince_ = 0;
   double nextStatus_ = 0;
   float stuckFor_ = 0, reverseFor_ = 0;
@@ -358,7 +372,7 @@ AutopilotResult runAutopilot(const AutopilotOptions& o) {
   }
   std::fprintf(o.out, "wall time: %.2f s, %.0f game seconds per second\n", wall, wall > 0 ? result.gameSeconds / wall : 0.0);
   std::fprintf(o.out, "state hash: %016llx\n", static_cast<unsigned long long>(result.stateHash));
-  if (o.jobs > 0 && result.jobsDone < o.jobs) result.exitCode = 2;
+  if ((o.jobs > 0 && result.jobsDone < o.jobs) || pilot.stalled()) result.exitCode = 2;
   return result;
 }
 

@@ -130,37 +130,8 @@ class LiveResolver : public LinkResolver {
  public:
   LiveResolver(Runtime& rt, fs::path dir) : rt_(rt), dir_(std::move(dir)) {}
 
-  SceneNode* findLive(std::string_view path) const {
-    if (path.empty() || path[0] != '/') return nullptr;
-    const std::vector<std::unique_ptr<SceneNode>>* level = &rt_.scene().roots();
-    SceneNode* found = nullptr;
-    size_t pos = 1;
-    while (pos <= path.size()) {
-      size_t end = path.find('/', pos);
-      if (end == std::string_view::npos) end = path.size();
-      std::string_view part = path.substr(pos, end - pos);
-      long nth = 0;
-      if (!part.empty() && part.back() == ']') {
-        size_t open = part.rfind('[');
-        if (open == std::string_view::npos) return nullptr;
-        std::string digits(part.substr(open + 1, part.size() - open - 2));
-        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
-          return nullptr;
-        nth = std::stol(digits);
-        part = part.substr(0, open);
-      }
-      found = nullptr;
-      for (auto& n : *level)
-        if (!n->destroyPending() && n->name() == part && nth-- == 0) {
-          found = n.get();
-          break;
-        }
-      if (!found) return nullptr;
-      level = &found->children();
-      pos = end + 1;
-    }
-    return found;
-  }
+  // Nodes already destroyed this frame are not there for a scenario.
+  SceneNode* findLive(std::string_view path) const { return findNodeByPath(rt_.scene().roots(), path, true); }
 
   SceneNode* resolveNode(const std::string& path) override {
     if (!path.empty() && path[0] == '/') {

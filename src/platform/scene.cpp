@@ -175,37 +175,40 @@ void Scene::runRoutines() {
 
 // ---- finding ----
 
-SceneNode* Scene::findNode(std::string_view path) const {
+SceneNode* findNodeByPath(const std::vector<std::unique_ptr<SceneNode>>& top, std::string_view path,
+                          bool skipDestroyed) {
   if (path.empty() || path[0] != '/') return nullptr;
-  const std::vector<std::unique_ptr<SceneNode>>* level = &roots_;
+  const std::vector<std::unique_ptr<SceneNode>>* level = &top;
   SceneNode* found = nullptr;
   size_t pos = 1;
   while (pos <= path.size()) {
     size_t end = path.find('/', pos);
     if (end == std::string_view::npos) end = path.size();
     std::string_view part = path.substr(pos, end - pos);
-    int nth = 0;
+    long nth = 0;
     if (!part.empty() && part.back() == ']') {
       size_t open = part.rfind('[');
-      if (open != std::string_view::npos) {
-        auto digits = part.substr(open + 1, part.size() - open - 2);
-        auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), nth);
-        if (ec != std::errc() || p != digits.data() + digits.size() || nth < 0) return nullptr;
-        part = part.substr(0, open);
-      }
+      if (open == std::string_view::npos) return nullptr;
+      std::string_view digits = part.substr(open + 1, part.size() - open - 2);
+      if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+        return nullptr;
+      std::from_chars(digits.data(), digits.data() + digits.size(), nth);
+      part = part.substr(0, open);
     }
     found = nullptr;
     for (auto& n : *level)
-      if (n->name() == part && nth-- == 0) {
+      if (!(skipDestroyed && n->destroyPending()) && n->name() == part && nth-- == 0) {
         found = n.get();
         break;
       }
     if (!found) return nullptr;
-    level = &found->children_;
+    level = &found->children();
     pos = end + 1;
   }
   return found;
 }
+
+SceneNode* Scene::findNode(std::string_view path) const { return findNodeByPath(roots_, path); }
 
 std::vector<SceneNode*> Scene::findWithTag(std::string_view tag) const {
   std::vector<SceneNode*> out;

@@ -23,6 +23,12 @@ class SceneSystem {
   virtual void fixedStep(float dt) = 0;
 };
 
+// The node a path names under a list of top-level nodes: the first node of
+// that name at each step, "Name[2]" for the third of that name; nodes
+// awaiting destruction are passed over when asked.
+SceneNode* findNodeByPath(const std::vector<std::unique_ptr<SceneNode>>& top, std::string_view path,
+                          bool skipDestroyed = false);
+
 struct SceneSettings {
   float fixedStep = 0.02f;
   Vec2 screen{1280.f, 720.f};

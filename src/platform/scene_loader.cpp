@@ -41,41 +41,6 @@ struct FieldTable : Describer {
   }
 };
 
-// The node a path names under a list of top-level nodes: the first node of
-// that name at each step, "Name[2]" for the third of that name.
-SceneNode* findPath(const std::vector<std::unique_ptr<SceneNode>>& top, std::string_view path) {
-  if (path.empty() || path[0] != '/') return nullptr;
-  const std::vector<std::unique_ptr<SceneNode>>* level = &top;
-  SceneNode* found = nullptr;
-  size_t pos = 1;
-  while (pos <= path.size()) {
-    size_t end = path.find('/', pos);
-    if (end == std::string_view::npos) end = path.size();
-    std::string_view part = path.substr(pos, end - pos);
-    long nth = 0;
-    if (!part.empty() && part.back() == ']') {
-      size_t open = part.rfind('[');
-      if (open == std::string_view::npos) return nullptr;
-      std::string digits(part.substr(open + 1, part.size() - open - 2));
-      if (digits.empty() || digits.size() > 9 ||
-          !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return nullptr;
-      nth = std::stol(digits);
-      part = part.substr(0, open);
-    }
-    found = nullptr;
-    for (auto& n : *level)
-      if (n->name() == part && nth-- == 0) {
-        found = n.get();
-        break;
-      }
-    if (!found) return nullptr;
-    level = &found->children();
-    pos = end + 1;
-  }
-  return found;
-}
-
 // Removes a file from the being-loaded set however its load ends.
 struct LoadingGuard {
   std::unordered_map<std::string, SceneNode*>& set;
@@ -287,7 +252,7 @@ SceneNode* FileLoad::resolveNode(const std::string& path) {
       std::string_view first = p.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1);
       if (first == root->name() || first == root->name() + "[0]") {
         n = root;
-        if (end != std::string_view::npos) n = findPath(root->children(), p.substr(end));
+        if (end != std::string_view::npos) n = findNodeByPath(root->children(), p.substr(end));
       }
     } else if (kind_ == AssetFile) {
       throw FieldError("link " + path + ": a data asset can only name template files, not scene nodes");

@@ -132,7 +132,7 @@ TEST_P(BothPanels, AnIconThatFailsStillGivesItsEntryAndTheNextIconFollows) {
   // A failed icon leaves the template's own picture in place.
   for (size_t i : {0u, 2u, 3u}) {
     EXPECT_EQ(entryIcon(i).texture, nullptr) << i;
-    EXPECT_EQ(entryIcon(i).sprite.path, "icons/placeholder.png");
+    EXPECT_EQ(entryIcon(i).sprite.path, "../../../scenes/promo/icons/placeholder.png");
   }
   EXPECT_NE(entryIcon(1).texture, nullptr);
   EXPECT_EQ(logged("more apps: icon " + server.baseUrl() + "/c.png not shown: not a PNG or JPEG image"), 1)

@@ -1,5 +1,5 @@
-// The game's more-apps scene with either panel, against a promotion server
-// on 127.0.0.1 that the test starts, and PNG icons made on the spot.
+// A more-apps scene with either panel, against a promotion server on
+// 127.0.0.1 that the test starts, and PNG icons made on the spot.
 #pragma once
 #include <gtest/gtest.h>
 #include <spng.h>
@@ -24,7 +24,7 @@
 namespace truck::testing {
 
 inline const std::filesystem::path kSourceDir = TRUCK_SOURCE_DIR;
-inline const std::filesystem::path kPanelScene = kSourceDir / "scenes/promo/more_apps.json";
+inline const std::filesystem::path kPanelScene = std::filesystem::path(TRUCK_TEST_DIR) / "fixtures/promo/panel.json";
 
 // A w x h picture of one colour, as PNG bytes.
 inline std::string encodePng(uint32_t w, uint32_t h, uint8_t red = 200) {
@@ -81,8 +81,8 @@ class PanelFixture : public ::testing::Test {
     GameSettings::of(*rt).promoServerBase = server.baseUrl();
   }
 
-  // The game's panel scene with the panel of that type; the panel starts
-  // in the first frame.
+  // The panel scene with the panel of that type; the panel starts in the
+  // first frame.
   void load(const std::string& type = "AppSystemX") {
     std::ifstream in(kPanelScene);
     Json scene = Json::parse(in);

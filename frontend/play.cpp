@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <string>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -23,25 +24,35 @@ constexpr double kFastestFrame = 1.0 / 144.0;
 // The benchmark leaves out the first frames (scene start, first uploads).
 constexpr int kWarmUpFrames = 30;
 
-void reportFrames(const std::vector<double>& ms, const WindowedGame& game, Runtime& rt) {
-  if (ms.empty()) {
-    std::printf("bench: no frames measured (run more than %d frames)\n", kWarmUpFrames);
-    return;
+// Frame times of one scene, with the shares of the frame's parts.
+struct SceneFrames {
+  std::string scene;
+  std::vector<double> ms;
+  FrameTimes parts;  // sums
+  int cameras = 0, shapes = 0, drawCalls = 0;
+  size_t interfaceNodes = 0;
+};
+
+void reportFrames(const std::vector<SceneFrames>& scenes, const WindowedGame& game) {
+  std::printf("bench: %dx%d window, renderer %s\n", static_cast<int>(game.mapping().window.x),
+              static_cast<int>(game.mapping().window.y), game.glRenderer().c_str());
+  if (scenes.empty()) std::printf("bench: no frames measured (run more than %d frames)\n", kWarmUpFrames);
+  for (const SceneFrames& f : scenes) {
+    std::vector<double> sorted = f.ms;
+    std::sort(sorted.begin(), sorted.end());
+    double sum = 0;
+    for (double v : sorted) sum += v;
+    const double n = static_cast<double>(sorted.size());
+    const double mean = sum / n;
+    auto pct = [&](double p) { return sorted[std::min(sorted.size() - 1, static_cast<size_t>(p * n))]; };
+    std::printf("bench: scene \"%s\": %zu frames: mean %.2f ms (%.0f fps), median %.2f ms, 95th percentile %.2f ms, "
+                "worst %.2f ms\n",
+                f.scene.c_str(), sorted.size(), mean, 1000.0 / mean, pct(0.5), pct(0.95), sorted.back());
+    std::printf("bench:   mean parts: game %.2f ms, 3D %.2f ms, interface %.2f ms, sound and present %.2f ms\n",
+                f.parts.game / n, f.parts.scene / n, f.parts.ui / n, f.parts.present / n);
+    std::printf("bench:   last frame drew %d cameras, %d shapes in %d draw calls, %zu interface nodes\n", f.cameras,
+                f.shapes, f.drawCalls, f.interfaceNodes);
   }
-  std::vector<double> sorted = ms;
-  std::sort(sorted.begin(), sorted.end());
-  double sum = 0;
-  for (double v : ms) sum += v;
-  double mean = sum / static_cast<double>(ms.size());
-  auto pct = [&](double p) { return sorted[std::min(sorted.size() - 1, static_cast<size_t>(p * sorted.size()))]; };
-  const auto& st = game.renderer().stats();
-  std::printf("bench: scene \"%s\", %dx%d window, renderer %s\n", rt.scenes().activeSceneName().c_str(),
-              static_cast<int>(game.mapping().window.x), static_cast<int>(game.mapping().window.y),
-              game.glRenderer().c_str());
-  std::printf("bench: %zu frames: mean %.2f ms (%.0f fps), median %.2f ms, 95th percentile %.2f ms, worst %.2f ms\n",
-              ms.size(), mean, 1000.0 / mean, pct(0.5), pct(0.95), sorted.back());
-  std::printf("bench: last frame drew %d cameras, %d shapes in %d draw calls, %zu interface nodes\n", st.cameras,
-              st.instances, st.drawCalls, game.interface().items.size());
 }
 
 }  // namespace
@@ -76,8 +87,10 @@ int playWindowed(Runtime& rt, const PlayOptions& o) {
   if (script) game->replay(std::move(*script));
   if (!o.recordFile.empty()) game->startRecording();
 
-  std::vector<double> frameMs;
-  if (o.bench && o.frames > 0) frameMs.reserve(static_cast<size_t>(o.frames));
+  // Frames after the warm-up and after each scene's first, by scene.
+  std::vector<SceneFrames> bench;
+  uint64_t sceneSince = 0;
+  std::string lastScene;
   auto last = Clock::now();
   int status = 0;
   try {
@@ -93,8 +106,29 @@ int playWindowed(Runtime& rt, const PlayOptions& o) {
       last = start;
       bool running = game->step(dt);
       auto end = Clock::now();
-      if (o.bench && game->frame() > static_cast<uint64_t>(kWarmUpFrames))
-        frameMs.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+      if (o.bench) {
+        const std::string& name = rt.scenes().activeSceneName();
+        if (name != lastScene) {
+          lastScene = name;
+          sceneSince = game->frame();
+        }
+        // A scene's first frames load and upload: they are left out.
+        if (game->frame() > static_cast<uint64_t>(kWarmUpFrames) && game->frame() > sceneSince + kWarmUpFrames) {
+          auto it = std::find_if(bench.begin(), bench.end(), [&](const SceneFrames& f) { return f.scene == name; });
+          if (it == bench.end()) it = bench.insert(bench.end(), SceneFrames{name});
+          it->ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+          const FrameTimes& t = game->frameTimes();
+          it->parts.game += t.game;
+          it->parts.scene += t.scene;
+          it->parts.ui += t.ui;
+          it->parts.present += t.present;
+          const auto& st = game->renderer().stats();
+          it->cameras = st.cameras;
+          it->shapes = st.instances;
+          it->drawCalls = st.drawCalls;
+          it->interfaceNodes = game->interface().items.size();
+        }
+      }
       for (const std::string& err : rt.scenes().takeErrors()) std::fprintf(stderr, "truckgame: %s\n", err.c_str());
       if (lastFrame && !o.screenshot.empty()) {
         writePng(o.screenshot, game->capturedFrame());
@@ -120,7 +154,7 @@ int playWindowed(Runtime& rt, const PlayOptions& o) {
       status = 1;
     }
   }
-  if (o.bench) reportFrames(frameMs, *game, rt);
+  if (o.bench) reportFrames(bench, *game);
   rt.store().flush();
   return status;
 }

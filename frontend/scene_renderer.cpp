@@ -41,8 +41,9 @@ layout(location = 7) in vec4 iEmission;
 uniform mat4 uViewProj;
 out vec3 vNormal;
 out vec3 vWorld;
-out vec4 vColor;
-out vec4 vEmission;
+// The same across a shape: flat saves software rendering the interpolation.
+flat out vec4 vColor;
+flat out vec4 vEmission;
 void main() {
   mat4 m = mat4(iM0, iM1, iM2, iM3);
   vec4 w = m * vec4(aPos, 1.0);
@@ -60,17 +61,19 @@ void main() {
 const char* kMeshFs = R"(#version 330 core
 in vec3 vNormal;
 in vec3 vWorld;
-in vec4 vColor;
-in vec4 vEmission;
+flat in vec4 vColor;
+flat in vec4 vEmission;
 uniform vec3 uLightDir;
 uniform vec3 uCameraPos;
 uniform vec3 uFogColor;
 uniform vec2 uFogRange;
+uniform float uPixelAngle;  // world size of a pixel one unit away
 out vec4 fragColor;
-float gridLine(vec2 p, float step) {
-  vec2 q = p / step;
-  vec2 g = abs(fract(q - 0.5) - 0.5) / max(fwidth(q), vec2(1e-6));
-  return 1.0 - min(min(g.x, g.y), 1.0);
+// Distance to the nearest line against the size of a pixel there; screen
+// derivatives would be exact but cost software rendering dearly.
+float gridLine(vec2 p, float step, float pixel) {
+  vec2 q = abs(fract(p / step - 0.5) - 0.5) * step;
+  return 1.0 - clamp(min(q.x, q.y) / pixel, 0.0, 1.0);
 }
 void main() {
   vec3 n = normalize(vNormal);
@@ -82,8 +85,9 @@ void main() {
   if (vEmission.w > 0.5 && n.y > 0.5) {
     // Grid lines every 2 and 10 units, fading out with distance.
     float fade = clamp(1.0 - dist / 250.0, 0.0, 1.0);
-    float minor = gridLine(vWorld.xz, 2.0) * 0.12;
-    float major = gridLine(vWorld.xz, 10.0) * 0.28;
+    float pixel = max(dist * uPixelAngle, 1e-3);
+    float minor = gridLine(vWorld.xz, 2.0, pixel) * 0.12;
+    float major = gridLine(vWorld.xz, 10.0, pixel) * 0.28;
     base *= 1.0 - max(minor, major) * fade;
   }
   vec3 lit = base * (0.34 + 0.2 * sky + 0.62 * diffuse) + vEmission.rgb;
@@ -213,6 +217,7 @@ SceneRenderer::SceneRenderer() {
   uCameraPos_ = glGetUniformLocation(meshProgram_, "uCameraPos");
   uFogColor_ = glGetUniformLocation(meshProgram_, "uFogColor");
   uFogRange_ = glGetUniformLocation(meshProgram_, "uFogRange");
+  uPixelAngle_ = glGetUniformLocation(meshProgram_, "uPixelAngle");
   textProgram_ = linkProgram(kTextVs, kTextFs);
   uTextViewProj_ = glGetUniformLocation(textProgram_, "uViewProj");
   uTextAtlas_ = glGetUniformLocation(textProgram_, "uAtlas");
@@ -412,13 +417,19 @@ void SceneRenderer::render(Scene& scene, const ScreenMapping& map) {
   glDisable(GL_SCISSOR_TEST);
   glViewport(0, 0, static_cast<int>(map.window.x * map.pixelsPerPoint.x),
              static_cast<int>(map.window.y * map.pixelsPerPoint.y));
-  glClearColor(kBars.x, kBars.y, kBars.z, 1.f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glm::ivec4 screen = map.glViewport({0.f, 0.f, map.reference.x, map.reference.y});
+  const int windowW = static_cast<int>(map.window.x * map.pixelsPerPoint.x);
+  const int windowH = static_cast<int>(map.window.y * map.pixelsPerPoint.y);
+  // Bars only where the window's shape differs from the screen's: a clear
+  // of the whole window is a real cost in software rendering.
+  if (screen != glm::ivec4(0, 0, windowW, windowH)) {
+    glClearColor(kBars.x, kBars.y, kBars.z, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
   glEnable(GL_SCISSOR_TEST);
   glScissor(screen.x, screen.y, screen.z, screen.w);
   glClearColor(kSky.x, kSky.y, kSky.z, 1.f);
-  glClear(GL_COLOR_BUFFER_BIT);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glDisable(GL_SCISSOR_TEST);
 
   for (Camera* cam : cameras_) {
@@ -468,7 +479,6 @@ void SceneRenderer::render(Scene& scene, const ScreenMapping& map) {
 }
 
 void SceneRenderer::drawCamera(const Camera& cam, glm::ivec4 viewport) {
-  (void)viewport;
   Mat4 viewProj = cam.projectionMatrix() * cam.worldToCameraMatrix();
   Frustum frustum(viewProj);
   Vec3 eye = cam.position();
@@ -506,6 +516,7 @@ void SceneRenderer::drawCamera(const Camera& cam, glm::ivec4 viewport) {
   glUniform3f(uCameraPos_, eye.x, eye.y, eye.z);
   glUniform3f(uFogColor_, kSky.x, kSky.y, kSky.z);
   glUniform2f(uFogRange_, cam.farClip * 0.35f, cam.farClip);
+  glUniform1f(uPixelAngle_, 2.f * std::tan(cam.fieldOfView * kDeg2Rad * 0.5f) / static_cast<float>(std::max(viewport.w, 1)));
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glDepthMask(GL_TRUE);

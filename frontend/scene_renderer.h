@@ -67,7 +67,7 @@ class SceneRenderer {
   Target& targetFor(const Camera& cam, int width, int height);
 
   unsigned meshProgram_ = 0, textProgram_ = 0;
-  int uViewProj_ = -1, uLightDir_ = -1, uCameraPos_ = -1, uFogColor_ = -1, uFogRange_ = -1;
+  int uViewProj_ = -1, uLightDir_ = -1, uCameraPos_ = -1, uFogColor_ = -1, uFogRange_ = -1, uPixelAngle_ = -1;
   int uTextViewProj_ = -1, uTextAtlas_ = -1;
   GlMesh meshes_[4];
   unsigned instanceVbo_ = 0;

@@ -5,6 +5,7 @@
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 
+#include <chrono>
 #include <cstdint>
 
 #include "frontend/audio_player.h"
@@ -19,6 +20,15 @@
 #include "platform/runtime.h"
 
 namespace truck {
+
+namespace {
+double msSince(std::chrono::steady_clock::time_point& t) {
+  auto now = std::chrono::steady_clock::now();
+  double ms = std::chrono::duration<double, std::milli>(now - t).count();
+  t = now;
+  return ms;
+}
+}  // namespace
 
 struct WindowedGame::Impl {
   SDL_Window* window = nullptr;
@@ -206,6 +216,7 @@ void WindowedGame::dispatch(InputEvent& e) {
 }
 
 bool WindowedGame::step(float dt) {
+  auto t = std::chrono::steady_clock::now();
   events_.clear();
   gatherEvents(events_);
   for (InputEvent& e : events_) {
@@ -217,13 +228,16 @@ bool WindowedGame::step(float dt) {
   // Loads asked for by a click happen before the frame that follows it.
   rt_.scenes().runDeferredLoads();
   rt_.frame(dt);
+  times_.game = msSince(t);
   draw();
   audio_->sync(rt_.scene(), rt_.unscaledTime());
+  times_.present = msSince(t) - times_.scene - times_.ui;
   ++frame_;
   return !quit_ && !rt_.device().quitRequested();
 }
 
 void WindowedGame::draw() {
+  auto t = std::chrono::steady_clock::now();
   int w = 0, h = 0, dw = 0, dh = 0;
   SDL_GetWindowSize(impl_->window, &w, &h);
   SDL_GL_GetDrawableSize(impl_->window, &dw, &dh);
@@ -236,6 +250,7 @@ void WindowedGame::draw() {
   renderer_->setFont(impl_->fonts.largest(), static_cast<unsigned>(reinterpret_cast<intptr_t>(io.Fonts->TexID)));
   renderer_->render(rt_.scene(), mapping_);
   if (capture_) capturedScene_ = readPixels();
+  times_.scene = msSince(t);
 
   tree_.collect(rt_.scene());
   OverlayView overlay = OverlayView::of(rt_, mapping_.reference);
@@ -246,6 +261,7 @@ void WindowedGame::draw() {
     captured_ = readPixels();
     capture_ = false;
   }
+  times_.ui = msSince(t);
   SDL_GL_SwapWindow(impl_->window);
   impl_->textures->endFrame();
 }

@@ -27,6 +27,14 @@ class FrontendError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Where the last frame's time went, in milliseconds.
+struct FrameTimes {
+  double game = 0;     // input and the runtime's frame
+  double scene = 0;    // the 3D views
+  double ui = 0;       // building and drawing the interface
+  double present = 0;  // sound and showing the frame
+};
+
 struct WindowOptions {
   int width = 1280, height = 720;  // window size in points
   bool fullscreen = false;
@@ -57,6 +65,7 @@ class WindowedGame {
   // there throws FrontendError.
   bool step(float dt);
   uint64_t frame() const { return frame_; }
+  const FrameTimes& frameTimes() const { return times_; }
 
   // Keeps the next frame's pixels: the finished frame, and the 3D views
   // alone before the interface was drawn over them.
@@ -97,6 +106,7 @@ class WindowedGame {
   uint64_t frame_ = 0;
   bool quit_ = false, capture_ = false;
   Pixels captured_, capturedScene_;
+  FrameTimes times_;
   std::string glRenderer_;
 };
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game, its tests and its tools need.
 # Safe to run again: apt-get skips what is already there.
+# fonts-dejavu-core: the window's typeface, baked at several sizes with the
+# Turkish letters (without it the interface falls back to a small bitmap font).
 set -euo pipefail
 
 PACKAGES=(
@@ -12,6 +14,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev llvm
   xvfb xauth
+  fonts-dejavu-core
 )
 
 missing=()

@@ -42,7 +42,7 @@ void modifManager::start() {
 
 void modifManager::callModifAll() {
   PrefStore& store = runtime().store();
-  // A fitted index the list does not hold shows part 0; the key stays as stored.
+  // A fitted index the list does not hold shows the first part; the key stays as stored.
   showOnly(exhaust, store.getInt(keys::kSelectedExhaust));
   showOnly(guard, store.getInt(keys::kSelectedGuard));
   showOnly(horn, store.getInt(keys::kSelectedHorn));

@@ -141,23 +141,6 @@ bool turkic(std::string_view lang) {
 }
 
 
-void encode(char32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // Upper case of ASCII, Latin-1 and Latin Extended-A letters; others unchanged.
 char32_t upper(char32_t cp, bool turkicI) {
@@ -251,7 +234,7 @@ std::string Device::toUpper(std::string_view text) const {
     if (u == cp)
       out.append(text.substr(i, n));
     else
-      encode(u, out);
+      appendUtf8(u, out);
     i += n;
   }
   return out;

@@ -9,8 +9,8 @@
 #include "game/game_files.h"
 #include "game/promo_setup.h"
 #include "game/registry.h"
-#include "platform/pref_store.h"
-#include "platform/scenario.h"
+#include "platform/store/pref_store.h"
+#include "platform/scenario/scenario.h"
 #include "play.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "game/game_files.h"
 #include "game/promo_setup.h"
 #include "game/registry.h"
-#include "platform/scene_loader.h"
+#include "platform/scene/scene_loader.h"
 #ifdef TRUCK_HAS_FRONTEND
 #include "frontend/play.h"
 #endif

@@ -11,8 +11,8 @@
 #include "game/autopilot.h"
 #include "game/game_files.h"
 #include "game/registry.h"
-#include "platform/scene_manager.h"
-#include "platform/vehicle_rig.h"
+#include "platform/scene/scene_manager.h"
+#include "platform/physics/vehicle_rig.h"
 
 #include "allocation_counter.h"
 

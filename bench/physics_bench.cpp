@@ -7,14 +7,14 @@
 #include <chrono>
 #include <cmath>
 
-#include "platform/box_collider.h"
-#include "platform/joint.h"
-#include "platform/physics_world.h"
-#include "platform/rigid_body.h"
-#include "platform/runtime.h"
-#include "platform/trailer_behaviour.h"
-#include "platform/vehicle_rig.h"
-#include "platform/wheel_collider.h"
+#include "platform/physics/box_collider.h"
+#include "platform/physics/joint.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/scene/runtime.h"
+#include "platform/physics/trailer_behaviour.h"
+#include "platform/physics/vehicle_rig.h"
+#include "platform/physics/wheel_collider.h"
 
 #include <btBulletDynamicsCommon.h>
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "platform/runtime.h"
+#include "platform/scene/runtime.h"
 
 #include "allocation_counter.h"
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/runtime.h"
-#include "platform/scene_loader.h"
+#include "platform/scene/runtime.h"
+#include "platform/scene/scene_loader.h"
 
 namespace truck {
 namespace {

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/pref_store.h"
+#include "platform/store/pref_store.h"
 
 namespace {
 

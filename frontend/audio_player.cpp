@@ -8,10 +8,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/audio_clip.h"
-#include "platform/audio_listener.h"
-#include "platform/audio_source.h"
-#include "platform/scene.h"
+#include "platform/media/audio_clip.h"
+#include "platform/media/audio_listener.h"
+#include "platform/media/audio_source.h"
+#include "platform/scene/scene.h"
 
 namespace truck {
 

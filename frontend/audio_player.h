@@ -11,7 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/link.h"
+#include "platform/core/link.h"
 
 namespace truck {
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "frontend/input_events.h"
-#include "platform/describe.h"
+#include "platform/scene/describe.h"
 
 namespace truck {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/input.h"
+#include "platform/input/input.h"
 
 namespace truck {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/ad_service.h"
-#include "platform/promo_service.h"
+#include "platform/services/ad_service.h"
+#include "platform/services/promo_service.h"
 
 namespace truck {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "frontend/scene_renderer.h"
-#include "platform/runtime.h"
+#include "platform/scene/runtime.h"
 
 namespace truck {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "platform/image_decoder.h"
+#include "platform/media/image_decoder.h"
 
 namespace truck {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/mesh_renderer.h"
+#include "platform/media/mesh_renderer.h"
 
 namespace truck {
 

@@ -10,11 +10,11 @@
 
 #include "frontend/gl.h"
 #include "frontend/primitive_meshes.h"
-#include "platform/camera.h"
-#include "platform/rect_transform.h"
-#include "platform/scene.h"
-#include "platform/text_label.h"
-#include "platform/vehicle_light.h"
+#include "platform/view/camera.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/scene/scene.h"
+#include "platform/ui/text_label.h"
+#include "platform/physics/vehicle_light.h"
 
 namespace truck {
 

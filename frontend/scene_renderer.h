@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "frontend/screen_mapping.h"
-#include "platform/link.h"
-#include "platform/math.h"
-#include "platform/mesh_renderer.h"
+#include "platform/core/link.h"
+#include "platform/core/math.h"
+#include "platform/media/mesh_renderer.h"
 
 struct ImFont;
 

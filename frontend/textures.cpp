@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "frontend/gl.h"
-#include "platform/image_decoder.h"
-#include "platform/picture.h"
-#include "platform/texture.h"
+#include "platform/media/image_decoder.h"
+#include "platform/media/picture.h"
+#include "platform/media/texture.h"
 
 namespace truck {
 

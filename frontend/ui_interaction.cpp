@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "frontend/overlays.h"
-#include "platform/button.h"
-#include "platform/input_field.h"
-#include "platform/runtime.h"
-#include "platform/slider.h"
-#include "platform/toggle.h"
+#include "platform/ui/button.h"
+#include "platform/ui/input_field.h"
+#include "platform/scene/runtime.h"
+#include "platform/ui/slider.h"
+#include "platform/ui/toggle.h"
 
 namespace truck {
 
@@ -142,11 +142,11 @@ void UiInteraction::pointerMove(const InputEvent& e, const UiTree& tree) {
     // The drag begins once past the threshold, carrying the whole movement.
     dragging_ = true;
     Vec2 moved = e.position - pressAt_;
-    in.addDragEvent(DragEvent{Link<SceneNode>(target), DragPhase::Begin, e.position, moved});
-    in.addDragEvent(DragEvent{Link<SceneNode>(target), DragPhase::Drag, e.position, moved});
+    in.addDragEvent(DragEvent{Link<Object>(target), DragPhase::Begin, e.position, moved});
+    in.addDragEvent(DragEvent{Link<Object>(target), DragPhase::Drag, e.position, moved});
     return;
   }
-  in.addDragEvent(DragEvent{Link<SceneNode>(target), DragPhase::Drag, e.position, delta});
+  in.addDragEvent(DragEvent{Link<Object>(target), DragPhase::Drag, e.position, delta});
 }
 
 void UiInteraction::pointerUp(const InputEvent& e, const UiTree& tree) {
@@ -172,7 +172,7 @@ void UiInteraction::pointerUp(const InputEvent& e, const UiTree& tree) {
   twoFingers_ = false;
   if (dragging_) {
     if (SceneNode* target = dragTarget_.get())
-      in.addDragEvent(DragEvent{Link<SceneNode>(target), DragPhase::End, e.position, Vec2(0.f)});
+      in.addDragEvent(DragEvent{Link<Object>(target), DragPhase::End, e.position, Vec2(0.f)});
   }
   SceneNode* pressedNode = pressed_.get();
   pressed_.reset();

@@ -11,7 +11,7 @@
 #include "frontend/input_events.h"
 #include "frontend/keyboard.h"
 #include "frontend/ui_tree.h"
-#include "platform/link.h"
+#include "platform/core/link.h"
 
 namespace truck {
 

@@ -11,13 +11,13 @@
 #include "frontend/textures.h"
 #include "frontend/ui_fonts.h"
 #include "frontend/ui_interaction.h"
-#include "platform/button.h"
-#include "platform/image.h"
-#include "platform/input_field.h"
-#include "platform/rect_transform.h"
-#include "platform/slider.h"
-#include "platform/text_label.h"
-#include "platform/toggle.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image.h"
+#include "platform/ui/input_field.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/slider.h"
+#include "platform/ui/text_label.h"
+#include "platform/ui/toggle.h"
 
 namespace truck {
 

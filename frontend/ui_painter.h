@@ -11,7 +11,7 @@
 
 #include "frontend/screen_mapping.h"
 #include "frontend/ui_tree.h"
-#include "platform/math.h"
+#include "platform/core/math.h"
 
 struct ImDrawList;
 struct ImFont;

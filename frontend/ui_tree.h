@@ -5,7 +5,7 @@
 #pragma once
 #include <vector>
 
-#include "platform/math.h"
+#include "platform/core/math.h"
 
 namespace truck {
 

@@ -16,8 +16,8 @@
 #include "frontend/ui_fonts.h"
 #include "frontend/ui_interaction.h"
 #include "frontend/ui_painter.h"
-#include "platform/rect_transform.h"
-#include "platform/runtime.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/scene/runtime.h"
 
 namespace truck {
 

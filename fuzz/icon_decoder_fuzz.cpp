@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "platform/image_decoder.h"
+#include "platform/media/image_decoder.h"
 
 namespace {
 

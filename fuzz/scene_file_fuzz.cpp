@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "game/registry.h"
-#include "platform/scene_loader.h"
+#include "platform/scene/scene_loader.h"
 
 namespace {
 

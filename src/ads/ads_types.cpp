@@ -1,7 +1,7 @@
 #include "ads/banner.h"
 #include "ads/reklam_interstitial.h"
 #include "ads/reward_ad.h"
-#include "platform/runtime.h"
+#include "platform/scene/runtime.h"
 
 namespace truck {
 

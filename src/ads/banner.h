@@ -1,7 +1,7 @@
 // The banner advert's switch: its open and close operations stay bound in
 // the scenes, but the game shows no banner.
 #pragma once
-#include "platform/game_script.h"
+#include "platform/scene/game_script.h"
 
 namespace truck {
 

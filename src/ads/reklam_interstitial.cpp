@@ -1,6 +1,6 @@
 #include "ads/reklam_interstitial.h"
 
-#include "platform/runtime.h"
+#include "platform/scene/runtime.h"
 
 namespace truck {
 

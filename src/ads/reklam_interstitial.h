@@ -2,7 +2,7 @@
 // notes the request in the log and shows nothing; the adverts themselves
 // go through RewardAD.
 #pragma once
-#include "platform/game_script.h"
+#include "platform/scene/game_script.h"
 
 namespace truck {
 

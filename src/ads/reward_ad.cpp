@@ -1,8 +1,8 @@
 #include "ads/reward_ad.h"
 
-#include "platform/ad_service.h"
-#include "platform/promo_service.h"
-#include "platform/runtime.h"
+#include "platform/services/ad_service.h"
+#include "platform/services/promo_service.h"
+#include "platform/scene/runtime.h"
 #include "state/keys.h"
 
 namespace truck {

@@ -5,8 +5,8 @@
 #pragma once
 #include <string>
 
-#include "platform/game_script.h"
-#include "platform/vehicle_rig.h"
+#include "platform/scene/game_script.h"
+#include "platform/physics/vehicle_rig.h"
 
 namespace truck {
 

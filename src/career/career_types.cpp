@@ -5,7 +5,7 @@
 #include "career/trailer_manager.h"
 #include "career/trailer_manager_creer.h"
 #include "career/waypoint_manager.h"
-#include "platform/runtime.h"
+#include "platform/scene/runtime.h"
 
 namespace truck {
 

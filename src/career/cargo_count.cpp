@@ -1,6 +1,6 @@
 #include "career/cargo_count.h"
 
-#include "platform/pref_store.h"
+#include "platform/store/pref_store.h"
 #include "state/keys.h"
 
 namespace truck::cargoCount {

@@ -1,8 +1,8 @@
 #include "career/kargosistem.h"
 
 #include "career/cargo_count.h"
-#include "platform/collider.h"
-#include "platform/runtime.h"
+#include "platform/physics/collider.h"
+#include "platform/scene/runtime.h"
 #include "state/keys.h"
 
 namespace truck {

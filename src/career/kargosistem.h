@@ -2,8 +2,8 @@
 // the scene's shared cargo count and removed; reaching the zone's number
 // of pieces shows the finish.
 #pragma once
-#include "platform/game_script.h"
-#include "platform/link.h"
+#include "platform/scene/game_script.h"
+#include "platform/core/link.h"
 
 namespace truck {
 

@@ -1,6 +1,6 @@
 #include "career/leave_trailer_creer1.h"
 
-#include "platform/scene_node.h"
+#include "platform/scene/scene_node.h"
 
 namespace truck {
 

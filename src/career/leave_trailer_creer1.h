@@ -1,8 +1,8 @@
 // The career's leave-trailer zone: the leave-trailer button shows while
 // anything is inside it.
 #pragma once
-#include "platform/game_script.h"
-#include "platform/link.h"
+#include "platform/scene/game_script.h"
+#include "platform/core/link.h"
 
 namespace truck {
 

@@ -1,9 +1,9 @@
 #include "career/target_change_color.h"
 
 #include "career/cargo_count.h"
-#include "platform/box_collider.h"
-#include "platform/mesh_renderer.h"
-#include "platform/runtime.h"
+#include "platform/physics/box_collider.h"
+#include "platform/media/mesh_renderer.h"
+#include "platform/scene/runtime.h"
 
 namespace truck {
 

@@ -4,9 +4,9 @@
 #pragma once
 #include <vector>
 
-#include "platform/game_script.h"
-#include "platform/link.h"
-#include "platform/math.h"
+#include "platform/scene/game_script.h"
+#include "platform/core/link.h"
+#include "platform/core/math.h"
 
 namespace truck {
 

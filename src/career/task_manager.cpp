@@ -1,8 +1,8 @@
 #include "career/task_manager.h"
 
 #include "career/waypoint_manager.h"
-#include "platform/runtime.h"
-#include "platform/text_label.h"
+#include "platform/scene/runtime.h"
+#include "platform/ui/text_label.h"
 #include "state/keys.h"
 
 namespace truck {

@@ -1,7 +1,7 @@
 #include "career/trailer_manager.h"
 
-#include "platform/collider.h"
-#include "platform/runtime.h"
+#include "platform/physics/collider.h"
+#include "platform/scene/runtime.h"
 #include "state/keys.h"
 
 namespace truck {

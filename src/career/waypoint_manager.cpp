@@ -2,8 +2,8 @@
 
 #include "career/task_manager.h"
 #include "career/trailer_manager_creer.h"
-#include "platform/runtime.h"
-#include "platform/text_label.h"
+#include "platform/scene/runtime.h"
+#include "platform/ui/text_label.h"
 #include "state/keys.h"
 #include "world/waypoint.h"
 

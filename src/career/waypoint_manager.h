@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/game_script.h"
-#include "platform/link.h"
+#include "platform/scene/game_script.h"
+#include "platform/core/link.h"
 
 namespace truck {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/ad_service.h"
-#include "platform/runtime.h"
+#include "platform/services/ad_service.h"
+#include "platform/scene/runtime.h"
 #include "state/keys.h"
 
 namespace truck {

@@ -8,13 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/audio_clip.h"
-#include "platform/audio_listener.h"
-#include "platform/audio_source.h"
-#include "platform/game_script.h"
-#include "platform/scene_node.h"
-#include "platform/text_label.h"
-#include "platform/vehicle_rig.h"
+#include "platform/media/audio_clip.h"
+#include "platform/media/audio_listener.h"
+#include "platform/media/audio_source.h"
+#include "platform/scene/game_script.h"
+#include "platform/scene/scene_node.h"
+#include "platform/ui/text_label.h"
+#include "platform/physics/vehicle_rig.h"
 
 namespace truck {
 

@@ -5,7 +5,7 @@
 #include "driving/game_manager_free_drive.h"
 #include "driving/location_manager.h"
 #include "driving/location_manager_creer.h"
-#include "platform/runtime.h"
+#include "platform/scene/runtime.h"
 
 namespace truck {
 

@@ -1,8 +1,8 @@
 // A hidden collectible: touching it counts one more egg, pauses the game and
 // opens the egg panel; driving out of it removes it for the rest of the scene.
 #pragma once
-#include "platform/game_script.h"
-#include "platform/scene_node.h"
+#include "platform/scene/game_script.h"
+#include "platform/scene/scene_node.h"
 
 namespace truck {
 

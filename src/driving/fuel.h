@@ -1,8 +1,8 @@
 // A fuel station's on-screen controls: shown while something stands in the
 // station's trigger volume, put away when it leaves.
 #pragma once
-#include "platform/game_script.h"
-#include "platform/scene_node.h"
+#include "platform/scene/game_script.h"
+#include "platform/scene/scene_node.h"
 
 namespace truck {
 

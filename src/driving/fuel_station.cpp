@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/collider.h"
-#include "platform/rigid_body.h"
-#include "platform/runtime.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/scene/runtime.h"
 #include "state/keys.h"
 
 namespace truck {

@@ -1,6 +1,6 @@
 #include "driving/game_manager_free_drive.h"
 
-#include "platform/runtime.h"
+#include "platform/scene/runtime.h"
 #include "state/keys.h"
 
 namespace truck {

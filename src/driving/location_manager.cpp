@@ -1,6 +1,6 @@
 #include "driving/location_manager.h"
 
-#include "platform/runtime.h"
+#include "platform/scene/runtime.h"
 
 namespace truck {
 

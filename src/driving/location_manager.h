@@ -3,8 +3,8 @@
 // place of their own and jump back to it. Career uses the same logic under
 // its own keys (LocationManagerCreer).
 #pragma once
-#include "platform/game_script.h"
-#include "platform/scene_node.h"
+#include "platform/scene/game_script.h"
+#include "platform/scene/scene_node.h"
 #include "state/keys.h"
 
 namespace truck {

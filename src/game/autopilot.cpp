@@ -9,11 +9,11 @@
 
 #include "game/game_files.h"
 #include "game/registry.h"
-#include "platform/button.h"
-#include "platform/runtime.h"
-#include "platform/scene_manager.h"
-#include "platform/text_label.h"
-#include "platform/vehicle_rig.h"
+#include "platform/ui/button.h"
+#include "platform/scene/runtime.h"
+#include "platform/scene/scene_manager.h"
+#include "platform/ui/text_label.h"
+#include "platform/physics/vehicle_rig.h"
 #include "state/keys.h"
 
 namespace truck {

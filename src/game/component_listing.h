@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "platform/describe.h"
+#include "platform/scene/describe.h"
 
 namespace truck {
 

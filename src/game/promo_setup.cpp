@@ -1,7 +1,7 @@
 #include "game/promo_setup.h"
 
 #include "game/game_files.h"
-#include "platform/game_settings.h"
+#include "platform/services/game_settings.h"
 
 namespace truck {
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/promo_server.h"
-#include "platform/runtime.h"
+#include "platform/services/promo_server.h"
+#include "platform/scene/runtime.h"
 
 namespace truck {
 

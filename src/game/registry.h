@@ -2,7 +2,7 @@
 #pragma once
 #include <memory>
 
-#include "platform/runtime.h"
+#include "platform/scene/runtime.h"
 
 namespace truck {
 

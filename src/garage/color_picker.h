@@ -3,8 +3,8 @@
 #pragma once
 #include <vector>
 
-#include "platform/game_script.h"
-#include "platform/material.h"
+#include "platform/scene/game_script.h"
+#include "platform/media/material.h"
 
 namespace truck {
 

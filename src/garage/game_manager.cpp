@@ -1,6 +1,6 @@
 #include "garage/game_manager.h"
 
-#include "platform/runtime.h"
+#include "platform/scene/runtime.h"
 #include "state/keys.h"
 
 namespace truck {

@@ -5,7 +5,7 @@
 #include "garage/modif_manager.h"
 #include "garage/modifiye.h"
 #include "garage/settings_loader.h"
-#include "platform/runtime.h"
+#include "platform/scene/runtime.h"
 
 namespace truck {
 

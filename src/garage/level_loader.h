@@ -2,7 +2,7 @@
 // stored level number selects.
 #pragma once
 #include "garage/node_list.h"
-#include "platform/game_script.h"
+#include "platform/scene/game_script.h"
 
 namespace truck {
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "garage/game_manager.h"
-#include "platform/runtime.h"
+#include "platform/scene/runtime.h"
 #include "state/keys.h"
 
 namespace truck {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "garage/node_list.h"
-#include "platform/game_script.h"
-#include "platform/text_label.h"
+#include "platform/scene/game_script.h"
+#include "platform/ui/text_label.h"
 
 namespace truck {
 

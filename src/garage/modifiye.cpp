@@ -1,9 +1,9 @@
 #include "garage/modifiye.h"
 
 #include "garage/node_list.h"
-#include "platform/collider.h"
-#include "platform/quality_settings.h"
-#include "platform/runtime.h"
+#include "platform/physics/collider.h"
+#include "platform/view/quality_settings.h"
+#include "platform/scene/runtime.h"
 
 namespace truck {
 

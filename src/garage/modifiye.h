@@ -2,7 +2,7 @@
 // into a parking spot the next-level screen; both hide the driving
 // controls. It also drops the graphics quality to the first level.
 #pragma once
-#include "platform/game_script.h"
+#include "platform/scene/game_script.h"
 
 namespace truck {
 

@@ -3,8 +3,8 @@
 #pragma once
 #include <vector>
 
-#include "platform/link.h"
-#include "platform/scene_node.h"
+#include "platform/core/link.h"
+#include "platform/scene/scene_node.h"
 
 namespace truck {
 

@@ -1,8 +1,8 @@
 // Starts or stops the scene's ambient sound by the stored setting when the
 // scene starts: it plays only for the setting 3.
 #pragma once
-#include "platform/audio_source.h"
-#include "platform/game_script.h"
+#include "platform/media/audio_source.h"
+#include "platform/scene/game_script.h"
 
 namespace truck {
 

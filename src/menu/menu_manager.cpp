@@ -1,7 +1,7 @@
 #include "menu/menu_manager.h"
 
-#include "platform/quality_settings.h"
-#include "platform/runtime.h"
+#include "platform/view/quality_settings.h"
+#include "platform/scene/runtime.h"
 #include "state/keys.h"
 
 namespace truck {

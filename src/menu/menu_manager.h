@@ -4,10 +4,10 @@
 #pragma once
 #include <string>
 
-#include "platform/animator.h"
-#include "platform/game_script.h"
-#include "platform/text_label.h"
-#include "platform/toggle.h"
+#include "platform/media/animator.h"
+#include "platform/scene/game_script.h"
+#include "platform/ui/text_label.h"
+#include "platform/ui/toggle.h"
 
 namespace truck {
 

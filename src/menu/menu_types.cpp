@@ -1,5 +1,5 @@
 #include "menu/menu_manager.h"
-#include "platform/runtime.h"
+#include "platform/scene/runtime.h"
 
 namespace truck {
 

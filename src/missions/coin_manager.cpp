@@ -1,7 +1,7 @@
 #include "missions/coin_manager.h"
 
-#include "platform/runtime.h"
-#include "platform/text_label.h"
+#include "platform/scene/runtime.h"
+#include "platform/ui/text_label.h"
 #include "state/keys.h"
 
 namespace truck {

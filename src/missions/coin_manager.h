@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "missions/stored_int.h"
-#include "platform/game_script.h"
+#include "platform/scene/game_script.h"
 
 namespace truck {
 

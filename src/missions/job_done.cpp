@@ -4,7 +4,7 @@
 
 #include "missions/mission.h"
 #include "missions/mission_manager.h"
-#include "platform/runtime.h"
+#include "platform/scene/runtime.h"
 #include "state/loading_manager.h"
 
 namespace truck {

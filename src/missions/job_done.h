@@ -3,9 +3,9 @@
 #pragma once
 #include <string>
 
-#include "platform/game_script.h"
-#include "platform/link.h"
-#include "platform/text_label.h"
+#include "platform/scene/game_script.h"
+#include "platform/core/link.h"
+#include "platform/ui/text_label.h"
 
 namespace truck {
 

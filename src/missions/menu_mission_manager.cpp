@@ -2,7 +2,7 @@
 
 #include "missions/mission.h"
 #include "missions/mission_button.h"
-#include "platform/runtime.h"
+#include "platform/scene/runtime.h"
 
 namespace truck {
 

@@ -3,7 +3,7 @@
 #include "missions/coin_manager.h"
 #include "missions/truck.h"
 #include "missions/truck_loader.h"
-#include "platform/runtime.h"
+#include "platform/scene/runtime.h"
 
 namespace truck {
 

@@ -1,10 +1,10 @@
 // The menu's truck panel: the price of the truck on show, and buying it
 // with coins or playing it once owned.
 #pragma once
-#include "platform/button.h"
-#include "platform/game_script.h"
-#include "platform/link.h"
-#include "platform/text_label.h"
+#include "platform/ui/button.h"
+#include "platform/scene/game_script.h"
+#include "platform/core/link.h"
+#include "platform/ui/text_label.h"
 
 namespace truck {
 

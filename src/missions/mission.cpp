@@ -5,7 +5,7 @@
 
 #include "missions/coin_manager.h"
 #include "missions/trailer.h"
-#include "platform/runtime.h"
+#include "platform/scene/runtime.h"
 
 namespace truck {
 

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/game_script.h"
-#include "platform/link.h"
-#include "platform/picture.h"
-#include "platform/scene_node.h"
+#include "platform/scene/game_script.h"
+#include "platform/core/link.h"
+#include "platform/media/picture.h"
+#include "platform/scene/scene_node.h"
 
 namespace truck {
 

@@ -2,8 +2,8 @@
 
 #include "missions/mission.h"
 #include "missions/mission_manager.h"
-#include "platform/button.h"
-#include "platform/runtime.h"
+#include "platform/ui/button.h"
+#include "platform/scene/runtime.h"
 #include "state/loading_manager.h"
 
 namespace truck {

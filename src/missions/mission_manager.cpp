@@ -4,7 +4,7 @@
 #include "missions/park_area.h"
 #include "missions/truck.h"
 #include "missions/truck_loader.h"
-#include "platform/runtime.h"
+#include "platform/scene/runtime.h"
 #include "world/arrow_2d_rotation.h"
 
 namespace truck {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/game_script.h"
-#include "platform/link.h"
+#include "platform/scene/game_script.h"
+#include "platform/core/link.h"
 
 namespace truck {
 

@@ -13,7 +13,7 @@
 #include "missions/trigger_event_system.h"
 #include "missions/truck.h"
 #include "missions/truck_loader.h"
-#include "platform/runtime.h"
+#include "platform/scene/runtime.h"
 
 namespace truck {
 

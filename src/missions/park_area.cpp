@@ -1,9 +1,9 @@
 #include "missions/park_area.h"
 
 #include "missions/job_done.h"
-#include "platform/collider.h"
-#include "platform/mesh_renderer.h"
-#include "platform/runtime.h"
+#include "platform/physics/collider.h"
+#include "platform/media/mesh_renderer.h"
+#include "platform/scene/runtime.h"
 
 namespace truck {
 

@@ -1,7 +1,7 @@
 #include "missions/pause_menu.h"
 
 #include "missions/mission_manager.h"
-#include "platform/runtime.h"
+#include "platform/scene/runtime.h"
 #include "state/loading_manager.h"
 
 namespace truck {

@@ -1,7 +1,7 @@
 // The mission scene's pause panel: enabling its node stops game time; its
 // buttons resume play or go back to the menu.
 #pragma once
-#include "platform/game_script.h"
+#include "platform/scene/game_script.h"
 
 namespace truck {
 

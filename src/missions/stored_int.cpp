@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "platform/runtime.h"
+#include "platform/scene/runtime.h"
 
 namespace truck {
 

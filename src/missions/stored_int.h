@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/describe.h"
-#include "platform/pref_store.h"
+#include "platform/scene/describe.h"
+#include "platform/store/pref_store.h"
 
 namespace truck {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <fmt/format.h>
 
-#include "platform/runtime.h"
+#include "platform/scene/runtime.h"
 
 namespace truck {
 

@@ -1,10 +1,10 @@
 #include "missions/trailer.h"
 
 #include "missions/truck.h"
-#include "platform/joint.h"
-#include "platform/trailer_behaviour.h"
-#include "platform/vehicle_light.h"
-#include "platform/wheel_collider.h"
+#include "platform/physics/joint.h"
+#include "platform/physics/trailer_behaviour.h"
+#include "platform/physics/vehicle_light.h"
+#include "platform/physics/wheel_collider.h"
 
 namespace truck {
 

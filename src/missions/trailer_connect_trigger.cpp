@@ -5,11 +5,11 @@
 #include "missions/park_area.h"
 #include "missions/trailer.h"
 #include "missions/truck.h"
-#include "platform/collider.h"
-#include "platform/joint.h"
-#include "platform/runtime.h"
-#include "platform/vehicle_rig.h"
-#include "platform/wheel_collider.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/joint.h"
+#include "platform/scene/runtime.h"
+#include "platform/physics/vehicle_rig.h"
+#include "platform/physics/wheel_collider.h"
 #include "world/arrow_2d_rotation.h"
 
 namespace truck {

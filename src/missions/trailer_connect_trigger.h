@@ -2,8 +2,8 @@
 // (tag "Chassis") touches it, the trailer couples to that truck and the
 // on-screen arrow points at the mission's parking space again.
 #pragma once
-#include "platform/game_script.h"
-#include "platform/link.h"
+#include "platform/scene/game_script.h"
+#include "platform/core/link.h"
 
 namespace truck {
 

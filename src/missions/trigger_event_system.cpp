@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/collider.h"
-#include "platform/scene_node.h"
+#include "platform/physics/collider.h"
+#include "platform/scene/scene_node.h"
 
 namespace truck {
 

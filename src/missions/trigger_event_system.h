@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/event.h"
-#include "platform/game_script.h"
+#include "platform/scene/event.h"
+#include "platform/scene/game_script.h"
 
 namespace truck {
 

@@ -1,9 +1,9 @@
 #include "missions/truck.h"
 
 #include "missions/trailer.h"
-#include "platform/pref_store.h"
-#include "platform/rigid_body.h"
-#include "platform/vehicle_rig.h"
+#include "platform/store/pref_store.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/physics/vehicle_rig.h"
 
 namespace truck {
 

@@ -1,6 +1,6 @@
 #include "missions/truck_loader.h"
 
-#include "platform/runtime.h"
+#include "platform/scene/runtime.h"
 #include "state/keys.h"
 #include "world/minimap_cam.h"
 

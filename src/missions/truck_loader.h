@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "missions/stored_int.h"
-#include "platform/game_script.h"
-#include "platform/link.h"
-#include "platform/scene_node.h"
-#include "platform/scene_node_array.h"
+#include "platform/scene/game_script.h"
+#include "platform/core/link.h"
+#include "platform/scene/scene_node.h"
+#include "platform/scene/scene_node_array.h"
 
 namespace truck {
 

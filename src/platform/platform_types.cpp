@@ -1,17 +1,19 @@
-#include "platform/runtime.h"
+#include "platform/scene/runtime.h"
 
 namespace truck {
 
-// Defined beside the components they register.
+// Each folder registers its own components, beside them.
 void registerUiTypes(TypeRegistry& r);
 void registerPhysicsTypes(TypeRegistry& r);
-void registerServiceTypes(TypeRegistry& r);
+void registerMediaTypes(TypeRegistry& r);
+void registerViewTypes(TypeRegistry& r);
 void registerSceneTypes(TypeRegistry& r);
 
 void registerPlatformTypes(TypeRegistry& r) {
   registerUiTypes(r);
   registerPhysicsTypes(r);
-  registerServiceTypes(r);
+  registerMediaTypes(r);
+  registerViewTypes(r);
   registerSceneTypes(r);
 }
 

@@ -1,6 +1,6 @@
 #include "promo/catalogue.h"
 
-#include "platform/utf8.h"
+#include "platform/core/utf8.h"
 
 namespace truck {
 

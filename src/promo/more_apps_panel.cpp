@@ -1,11 +1,11 @@
 #include "promo/more_apps_panel.h"
 
-#include "platform/button.h"
-#include "platform/game_settings.h"
-#include "platform/grid_layout.h"
-#include "platform/http_client.h"
-#include "platform/image.h"
-#include "platform/runtime.h"
+#include "platform/ui/button.h"
+#include "platform/services/game_settings.h"
+#include "platform/ui/grid_layout.h"
+#include "platform/services/http_client.h"
+#include "platform/ui/image.h"
+#include "platform/scene/runtime.h"
 #include "promo/catalogue.h"
 
 namespace truck {

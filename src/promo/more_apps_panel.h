@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/game_script.h"
-#include "platform/rect_transform.h"
-#include "platform/text_label.h"
-#include "platform/texture.h"
+#include "platform/scene/game_script.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/text_label.h"
+#include "platform/media/texture.h"
 
 namespace truck {
 

@@ -1,4 +1,4 @@
-#include "platform/runtime.h"
+#include "platform/scene/runtime.h"
 #include "promo/app_system.h"
 #include "promo/app_system_x.h"
 

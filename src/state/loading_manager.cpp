@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/runtime.h"
+#include "platform/scene/runtime.h"
 
 namespace truck {
 

@@ -2,9 +2,9 @@
 // background behind a loading panel with a progress bar and a percentage.
 // The first manager survives every load; later ones remove themselves.
 #pragma once
-#include "platform/game_script.h"
-#include "platform/slider.h"
-#include "platform/text_label.h"
+#include "platform/scene/game_script.h"
+#include "platform/ui/slider.h"
+#include "platform/ui/text_label.h"
 
 namespace truck {
 

@@ -1,6 +1,6 @@
 #include "state/main_menu.h"
 
-#include "platform/runtime.h"
+#include "platform/scene/runtime.h"
 
 namespace truck {
 

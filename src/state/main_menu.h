@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "platform/game_script.h"
+#include "platform/scene/game_script.h"
 
 namespace truck {
 

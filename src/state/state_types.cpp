@@ -1,4 +1,4 @@
-#include "platform/runtime.h"
+#include "platform/scene/runtime.h"
 #include "state/loading_manager.h"
 #include "state/main_menu.h"
 

@@ -2,9 +2,9 @@
 // target as seen from above. Hidden when created; mission mode shows it
 // through the class-wide instance and sets its target.
 #pragma once
-#include "platform/game_script.h"
-#include "platform/link.h"
-#include "platform/scene_node.h"
+#include "platform/scene/game_script.h"
+#include "platform/core/link.h"
+#include "platform/scene/scene_node.h"
 
 namespace truck {
 

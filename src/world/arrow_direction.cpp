@@ -1,6 +1,6 @@
 #include "world/arrow_direction.h"
 
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 namespace truck {
 

@@ -1,9 +1,9 @@
 // A pointer in the 3D scene that keeps its forward axis on the first node
 // tagged "Finish" or "Cargo", looking the tag up again once that node is gone.
 #pragma once
-#include "platform/game_script.h"
-#include "platform/link.h"
-#include "platform/scene_node.h"
+#include "platform/scene/game_script.h"
+#include "platform/core/link.h"
+#include "platform/scene/scene_node.h"
 
 namespace truck {
 

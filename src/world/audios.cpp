@@ -1,7 +1,7 @@
 #include "world/audios.h"
 
-#include "platform/audio_source.h"
-#include "platform/scene_node.h"
+#include "platform/media/audio_source.h"
+#include "platform/scene/scene_node.h"
 
 namespace truck {
 

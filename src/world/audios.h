@@ -1,8 +1,8 @@
 // The button-click sound, played on top of whatever its source plays.
 #pragma once
-#include "platform/audio_clip.h"
-#include "platform/game_script.h"
-#include "platform/link.h"
+#include "platform/media/audio_clip.h"
+#include "platform/scene/game_script.h"
+#include "platform/core/link.h"
 
 namespace truck {
 

@@ -1,10 +1,10 @@
 // A fork lift's travel, for the editing view: the fork, its mast and the
 // fork's start and end points. The running game draws nothing for it.
 #pragma once
-#include "platform/game_script.h"
-#include "platform/link.h"
-#include "platform/mesh_renderer.h"
-#include "platform/scene_node.h"
+#include "platform/scene/game_script.h"
+#include "platform/core/link.h"
+#include "platform/media/mesh_renderer.h"
+#include "platform/scene/scene_node.h"
 
 namespace truck {
 

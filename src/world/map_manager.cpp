@@ -1,6 +1,6 @@
 #include "world/map_manager.h"
 
-#include "platform/runtime.h"
+#include "platform/scene/runtime.h"
 
 namespace truck {
 

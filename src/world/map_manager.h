@@ -1,9 +1,9 @@
 // Opens and closes the full-screen map; the game runs at a fifth of its
 // speed while the map is open.
 #pragma once
-#include "platform/game_script.h"
-#include "platform/link.h"
-#include "platform/scene_node.h"
+#include "platform/scene/game_script.h"
+#include "platform/core/link.h"
+#include "platform/scene/scene_node.h"
 
 namespace truck {
 

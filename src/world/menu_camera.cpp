@@ -1,6 +1,6 @@
 #include "world/menu_camera.h"
 
-#include "platform/runtime.h"
+#include "platform/scene/runtime.h"
 
 namespace truck {
 

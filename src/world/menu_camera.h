@@ -1,7 +1,7 @@
 // A menu camera that switches its own node off when it finds itself in a
 // garage scene, where the garage's own camera takes over.
 #pragma once
-#include "platform/game_script.h"
+#include "platform/scene/game_script.h"
 
 namespace truck {
 

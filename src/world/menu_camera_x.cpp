@@ -1,6 +1,6 @@
 #include "world/menu_camera_x.h"
 
-#include "platform/runtime.h"
+#include "platform/scene/runtime.h"
 #include "world/world_math.h"
 
 namespace truck {

@@ -2,10 +2,10 @@
 // the scroll wheel zooms, and it glides towards the wanted angles and
 // distance by the frame time. The pitch is held between two limits.
 #pragma once
-#include "platform/game_script.h"
-#include "platform/input.h"
-#include "platform/link.h"
-#include "platform/scene_node.h"
+#include "platform/scene/game_script.h"
+#include "platform/input/input.h"
+#include "platform/core/link.h"
+#include "platform/scene/scene_node.h"
 
 namespace truck {
 

@@ -1,9 +1,9 @@
 // The minimap camera: follows its target (the truck) from behind and above,
 // easing position and rotation a fixed fraction of the way each frame.
 #pragma once
-#include "platform/game_script.h"
-#include "platform/link.h"
-#include "platform/scene_node.h"
+#include "platform/scene/game_script.h"
+#include "platform/core/link.h"
+#include "platform/scene/scene_node.h"
 
 namespace truck {
 

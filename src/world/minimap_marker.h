@@ -2,9 +2,9 @@
 // parent is fixed at start, and it stays level, turning with the parent's
 // heading only.
 #pragma once
-#include "platform/game_script.h"
-#include "platform/link.h"
-#include "platform/scene_node.h"
+#include "platform/scene/game_script.h"
+#include "platform/core/link.h"
+#include "platform/scene/scene_node.h"
 
 namespace truck {
 

@@ -1,7 +1,7 @@
 #include "world/moving_platform.h"
 
-#include "platform/rigid_body.h"
-#include "platform/runtime.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/scene/runtime.h"
 #include "world/world_math.h"
 
 namespace truck {

@@ -2,10 +2,10 @@
 // an end point at a steady speed, waiting a set time at each end. Runs on
 // physics steps.
 #pragma once
-#include "platform/game_script.h"
-#include "platform/link.h"
-#include "platform/mesh_renderer.h"
-#include "platform/scene_node.h"
+#include "platform/scene/game_script.h"
+#include "platform/core/link.h"
+#include "platform/media/mesh_renderer.h"
+#include "platform/scene/scene_node.h"
 
 namespace truck {
 

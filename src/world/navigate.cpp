@@ -1,7 +1,7 @@
 #include "world/navigate.h"
 
-#include "platform/scene.h"
-#include "platform/vehicle_rig.h"
+#include "platform/scene/scene.h"
+#include "platform/physics/vehicle_rig.h"
 #include "world/world_math.h"
 
 namespace truck {

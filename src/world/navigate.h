@@ -1,9 +1,9 @@
 // An arrow turned by where a waypoint lies around the truck: the angle comes
 // from the waypoint's right and up coordinates in the truck's own frame.
 #pragma once
-#include "platform/game_script.h"
-#include "platform/link.h"
-#include "platform/scene_node.h"
+#include "platform/scene/game_script.h"
+#include "platform/core/link.h"
+#include "platform/scene/scene_node.h"
 
 namespace truck {
 

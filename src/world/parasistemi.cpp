@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "platform/runtime.h"
-#include "platform/text_label.h"
+#include "platform/scene/runtime.h"
+#include "platform/ui/text_label.h"
 #include "state/keys.h"
 
 namespace truck {

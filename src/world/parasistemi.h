@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/game_script.h"
-#include "platform/link.h"
+#include "platform/scene/game_script.h"
+#include "platform/core/link.h"
 
 namespace truck {
 

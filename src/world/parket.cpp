@@ -1,7 +1,7 @@
 #include "world/parket.h"
 
-#include "platform/collider.h"
-#include "platform/runtime.h"
+#include "platform/physics/collider.h"
+#include "platform/scene/runtime.h"
 
 namespace truck {
 

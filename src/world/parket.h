@@ -1,9 +1,9 @@
 // A parking cue: when a parking spot ("parkyap") enters its trigger volume,
 // it shows the timer display. Nothing hides it again.
 #pragma once
-#include "platform/game_script.h"
-#include "platform/link.h"
-#include "platform/scene_node.h"
+#include "platform/scene/game_script.h"
+#include "platform/core/link.h"
+#include "platform/scene/scene_node.h"
 
 namespace truck {
 

@@ -1,7 +1,7 @@
 #include "world/reset.h"
 
-#include "platform/runtime.h"
-#include "platform/scene_manager.h"
+#include "platform/scene/runtime.h"
+#include "platform/scene/scene_manager.h"
 
 namespace truck {
 

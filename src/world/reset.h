@@ -1,7 +1,7 @@
 // A quick restart: the R key reloads the active scene; only stored values
 // survive it.
 #pragma once
-#include "platform/game_script.h"
+#include "platform/scene/game_script.h"
 
 namespace truck {
 

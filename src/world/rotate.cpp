@@ -1,6 +1,6 @@
 #include "world/rotate.h"
 
-#include "platform/scene_node.h"
+#include "platform/scene/scene_node.h"
 
 namespace truck {
 

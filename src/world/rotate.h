@@ -1,7 +1,7 @@
 // Spins its node by a fixed Euler step on every physics step, so the rate
 // follows the fixed step (250 degrees a second at the default 50 steps).
 #pragma once
-#include "platform/game_script.h"
+#include "platform/scene/game_script.h"
 
 namespace truck {
 

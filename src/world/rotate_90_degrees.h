@@ -2,9 +2,9 @@
 // shown object 90 degrees about its vertical axis, a fixed step per frame,
 // while a separate camera follows behind it with smoothing.
 #pragma once
-#include "platform/game_script.h"
-#include "platform/link.h"
-#include "platform/scene_node.h"
+#include "platform/scene/game_script.h"
+#include "platform/core/link.h"
+#include "platform/scene/scene_node.h"
 
 namespace truck {
 

@@ -1,6 +1,6 @@
 #include "world/rotator.h"
 
-#include "platform/runtime.h"
+#include "platform/scene/runtime.h"
 
 namespace truck {
 

@@ -1,9 +1,9 @@
 // Turns its node about its own axes at a steady rate in degrees per second,
 // once per frame, whatever the frame rate.
 #pragma once
-#include "platform/game_script.h"
-#include "platform/link.h"
-#include "platform/scene_node.h"
+#include "platform/scene/game_script.h"
+#include "platform/core/link.h"
+#include "platform/scene/scene_node.h"
 
 namespace truck {
 

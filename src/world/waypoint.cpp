@@ -1,9 +1,9 @@
 #include "world/waypoint.h"
 
-#include "platform/camera.h"
-#include "platform/image.h"
-#include "platform/runtime.h"
-#include "platform/text_label.h"
+#include "platform/view/camera.h"
+#include "platform/ui/image.h"
+#include "platform/scene/runtime.h"
+#include "platform/ui/text_label.h"
 #include "world/world_math.h"
 
 namespace truck {

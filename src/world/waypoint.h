@@ -2,9 +2,9 @@
 // over the goal's screen point while the goal is in front of the camera.
 // The depot scanner sets the goal (hedef).
 #pragma once
-#include "platform/game_script.h"
-#include "platform/link.h"
-#include "platform/scene_node.h"
+#include "platform/scene/game_script.h"
+#include "platform/core/link.h"
+#include "platform/scene/scene_node.h"
 
 namespace truck {
 

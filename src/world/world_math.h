@@ -4,7 +4,7 @@
 #pragma once
 #include <cmath>
 
-#include "platform/math.h"
+#include "platform/core/math.h"
 
 namespace truck::worldmath {
 

@@ -1,4 +1,4 @@
-#include "platform/runtime.h"
+#include "platform/scene/runtime.h"
 #include "world/arrow_2d_rotation.h"
 #include "world/arrow_direction.h"
 #include "world/audios.h"

@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "game/registry.h"
-#include "platform/scripted_ad_service.h"
-#include "platform/scripted_promo_service.h"
+#include "platform/services/scripted_ad_service.h"
+#include "platform/services/scripted_promo_service.h"
 #include "state/keys.h"
 
 namespace truck {

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "game/registry.h"
-#include "platform/box_collider.h"
-#include "platform/rigid_body.h"
-#include "platform/runtime.h"
-#include "platform/scene_loader.h"
+#include "platform/physics/box_collider.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/scene/runtime.h"
+#include "platform/scene/scene_loader.h"
 
 namespace truck::testing {
 

@@ -5,7 +5,7 @@
 #include "career/career_fixture.h"
 #include "career/kargosistem.h"
 #include "career/target_change_color.h"
-#include "platform/mesh_renderer.h"
+#include "platform/media/mesh_renderer.h"
 #include "state/keys.h"
 
 namespace truck::testing {

@@ -6,7 +6,7 @@
 #include "career/career_fixture.h"
 #include "career/task_manager.h"
 #include "career/waypoint_manager.h"
-#include "platform/text_label.h"
+#include "platform/ui/text_label.h"
 #include "state/keys.h"
 
 namespace truck::testing {

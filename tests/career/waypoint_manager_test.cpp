@@ -6,7 +6,7 @@
 #include "career/trailer_manager_creer.h"
 #include "career/waypoint_manager.h"
 #include "career/career_fixture.h"
-#include "platform/text_label.h"
+#include "platform/ui/text_label.h"
 #include "state/keys.h"
 #include "world/waypoint.h"
 

@@ -8,8 +8,8 @@
 #include "driving/game_manager_creer.h"
 #include "driving/game_manager_free_drive.h"
 #include "game/registry.h"
-#include "platform/runtime.h"
-#include "platform/scripted_ad_service.h"
+#include "platform/scene/runtime.h"
+#include "platform/services/scripted_ad_service.h"
 #include "state/keys.h"
 
 namespace truck {

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "driving/easter_egg.h"
-#include "platform/box_collider.h"
-#include "platform/rigid_body.h"
-#include "platform/runtime.h"
-#include "platform/sphere_collider.h"
+#include "platform/physics/box_collider.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/scene/runtime.h"
+#include "platform/physics/sphere_collider.h"
 #include "state/keys.h"
 
 namespace truck {

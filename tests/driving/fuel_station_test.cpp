@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "driving/fuel_station.h"
-#include "platform/box_collider.h"
-#include "platform/rigid_body.h"
-#include "platform/runtime.h"
+#include "platform/physics/box_collider.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/scene/runtime.h"
 #include "state/keys.h"
 
 namespace truck {

@@ -5,7 +5,7 @@
 #include "driving/location_manager.h"
 #include "driving/location_manager_creer.h"
 #include "game/registry.h"
-#include "platform/runtime.h"
+#include "platform/scene/runtime.h"
 
 namespace truck {
 namespace {

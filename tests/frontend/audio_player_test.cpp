@@ -9,9 +9,9 @@
 #include <filesystem>
 
 #include "frontend/audio_player.h"
-#include "platform/audio_listener.h"
-#include "platform/audio_source.h"
-#include "platform/runtime.h"
+#include "platform/media/audio_listener.h"
+#include "platform/media/audio_source.h"
+#include "platform/scene/runtime.h"
 
 namespace truck {
 namespace {

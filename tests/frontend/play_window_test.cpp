@@ -13,14 +13,14 @@
 #include "frontend/ui_interaction.h"
 #include "frontend/windowed_game.h"
 #include "game/registry.h"
-#include "platform/ad_service.h"
-#include "platform/camera.h"
-#include "platform/rect_transform.h"
-#include "platform/scroll_content.h"
-#include "platform/slider.h"
-#include "platform/text_label.h"
-#include "platform/toggle.h"
-#include "platform/vehicle_rig.h"
+#include "platform/services/ad_service.h"
+#include "platform/view/camera.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/scroll_content.h"
+#include "platform/ui/slider.h"
+#include "platform/ui/text_label.h"
+#include "platform/ui/toggle.h"
+#include "platform/physics/vehicle_rig.h"
 
 namespace truck {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/game_settings.h"
-#include "platform/http_client.h"
-#include "platform/texture.h"
+#include "platform/services/game_settings.h"
+#include "platform/services/http_client.h"
+#include "platform/media/texture.h"
 
 namespace truck {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "game/game_files.h"
 #include "game/registry.h"
-#include "platform/scene_manager.h"
+#include "platform/scene/scene_manager.h"
 
 namespace truck {
 namespace {

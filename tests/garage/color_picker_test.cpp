@@ -2,7 +2,7 @@
 #include "garage/color_picker.h"
 
 #include "garage/garage_fixture.h"
-#include "platform/mesh_renderer.h"
+#include "platform/media/mesh_renderer.h"
 #include "state/keys.h"
 
 namespace truck {

@@ -8,7 +8,7 @@
 
 #include "game/registry.h"
 #include "garage/node_list.h"
-#include "platform/runtime.h"
+#include "platform/scene/runtime.h"
 
 namespace truck::testing {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "game/registry.h"
-#include "platform/button.h"
+#include "platform/ui/button.h"
 #include "state/keys.h"
 
 namespace truck {

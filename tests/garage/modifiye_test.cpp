@@ -2,7 +2,7 @@
 #include "garage/modifiye.h"
 
 #include "garage/garage_fixture.h"
-#include "platform/quality_settings.h"
+#include "platform/view/quality_settings.h"
 
 namespace truck {
 namespace {

@@ -6,8 +6,8 @@
 #include "missions/mission_button.h"
 #include "missions/mission_manager.h"
 #include "missions_fixture.h"
-#include "platform/button.h"
-#include "platform/image.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image.h"
 
 namespace truck {
 namespace {

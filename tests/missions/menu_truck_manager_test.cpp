@@ -4,7 +4,7 @@
 
 #include "missions/coin_manager.h"
 #include "missions_fixture.h"
-#include "platform/button.h"
+#include "platform/ui/button.h"
 
 namespace truck {
 namespace {

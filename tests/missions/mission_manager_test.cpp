@@ -7,7 +7,7 @@
 #include "missions/park_area.h"
 #include "missions/truck_loader.h"
 #include "missions_fixture.h"
-#include "platform/rigid_body.h"
+#include "platform/physics/rigid_body.h"
 #include "world/arrow_2d_rotation.h"
 
 namespace truck {

@@ -7,9 +7,9 @@
 #include "missions/truck.h"
 #include "missions/truck_loader.h"
 #include "missions_fixture.h"
-#include "platform/joint.h"
-#include "platform/mesh_renderer.h"
-#include "platform/vehicle_rig.h"
+#include "platform/physics/joint.h"
+#include "platform/media/mesh_renderer.h"
+#include "platform/physics/vehicle_rig.h"
 #include "world/arrow_2d_rotation.h"
 
 namespace truck {

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "game/registry.h"
-#include "platform/runtime.h"
-#include "platform/text_label.h"
+#include "platform/scene/runtime.h"
+#include "platform/ui/text_label.h"
 
 namespace truck::testing {
 

@@ -5,8 +5,8 @@
 
 #include "missions/mission_manager.h"
 #include "missions_fixture.h"
-#include "platform/box_collider.h"
-#include "platform/mesh_renderer.h"
+#include "platform/physics/box_collider.h"
+#include "platform/media/mesh_renderer.h"
 
 namespace truck {
 namespace {

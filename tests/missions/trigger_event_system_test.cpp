@@ -3,7 +3,7 @@
 #include "missions/trigger_event_system.h"
 
 #include "missions_fixture.h"
-#include "platform/box_collider.h"
+#include "platform/physics/box_collider.h"
 
 namespace truck {
 namespace {

@@ -5,8 +5,8 @@
 #include "missions/trailer.h"
 #include "missions/truck_loader.h"
 #include "missions_fixture.h"
-#include "platform/rigid_body.h"
-#include "platform/scene_loader.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/scene/scene_loader.h"
 
 namespace truck {
 namespace {

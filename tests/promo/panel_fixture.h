@@ -11,12 +11,12 @@
 #include <thread>
 
 #include "game/registry.h"
-#include "platform/button.h"
-#include "platform/game_settings.h"
-#include "platform/grid_layout.h"
-#include "platform/http_client.h"
-#include "platform/image.h"
-#include "platform/promo_server.h"
+#include "platform/ui/button.h"
+#include "platform/services/game_settings.h"
+#include "platform/ui/grid_layout.h"
+#include "platform/services/http_client.h"
+#include "platform/ui/image.h"
+#include "platform/services/promo_server.h"
 #include "platform/temp_files.h"
 #include "promo/app_system.h"
 #include "promo/app_system_x.h"

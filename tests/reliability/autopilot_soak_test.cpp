@@ -11,7 +11,7 @@
 
 #include "game/autopilot.h"
 #include "game/game_files.h"
-#include "platform/pref_store.h"
+#include "platform/store/pref_store.h"
 #include "platform/temp_files.h"
 #include "state/keys.h"
 

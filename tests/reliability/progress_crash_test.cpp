@@ -20,8 +20,8 @@
 #include <random>
 #include <thread>
 
-#include "platform/pref_store.h"
-#include "platform/runtime.h"
+#include "platform/store/pref_store.h"
+#include "platform/scene/runtime.h"
 #include "state/keys.h"
 #include "platform/temp_files.h"
 

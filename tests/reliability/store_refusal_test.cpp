@@ -14,7 +14,7 @@
 #include <random>
 #include <set>
 
-#include "platform/pref_store.h"
+#include "platform/store/pref_store.h"
 #include "platform/temp_files.h"
 
 namespace truck {

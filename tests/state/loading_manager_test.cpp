@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "game/registry.h"
-#include "platform/scene_loader.h"
+#include "platform/scene/scene_loader.h"
 #include "state/main_menu.h"
 
 namespace truck {

@@ -10,9 +10,9 @@
 
 #include <filesystem>
 
-#include "platform/http_client.h"
-#include "platform/promo_server.h"
-#include "platform/runtime.h"
+#include "platform/services/http_client.h"
+#include "platform/services/promo_server.h"
+#include "platform/scene/runtime.h"
 #include "platform/temp_files.h"
 
 extern char** environ;

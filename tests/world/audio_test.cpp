@@ -1,5 +1,5 @@
 // Music switching by number and the button click's one-shots.
-#include "platform/audio_source.h"
+#include "platform/media/audio_source.h"
 #include "world/audios.h"
 #include "world/music_manager.h"
 #include "world_fixture.h"

@@ -2,7 +2,7 @@
 // the wait counted down by whole steps in 32-bit floats, and the turnaround.
 #include "world/moving_platform.h"
 
-#include "platform/rigid_body.h"
+#include "platform/physics/rigid_body.h"
 #include "world_fixture.h"
 
 namespace truck {

@@ -2,8 +2,8 @@
 // truck's right and above it.
 #include "world/navigate.h"
 
-#include "platform/rigid_body.h"
-#include "platform/vehicle_rig.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/physics/vehicle_rig.h"
 #include "world_fixture.h"
 
 namespace truck {

@@ -3,7 +3,7 @@
 
 #include <limits>
 
-#include "platform/text_label.h"
+#include "platform/ui/text_label.h"
 #include "state/keys.h"
 #include "world_fixture.h"
 

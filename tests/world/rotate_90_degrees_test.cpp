@@ -2,7 +2,7 @@
 // smoothed follow camera.
 #include "world/rotate_90_degrees.h"
 
-#include "platform/describe.h"
+#include "platform/scene/describe.h"
 #include "world_fixture.h"
 
 namespace truck {

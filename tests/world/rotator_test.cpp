@@ -1,7 +1,7 @@
 // Spinning scenery: the per-step Euler adder and the per-second rotator.
 #include "world/rotator.h"
 
-#include "platform/describe.h"
+#include "platform/scene/describe.h"
 #include "world/rotate.h"
 #include "world_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/runtime.h"
+#include "platform/scene/runtime.h"
 
 namespace truck::testing {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "platform/promo_server.h"
+#include "platform/services/promo_server.h"
 
 namespace {
 

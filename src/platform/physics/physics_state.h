@@ -1,0 +1,212 @@
+// The physics world's own records of each body, collider, wheel and joint
+// and the Bullet objects behind them; shared by the physics sources only.
+#pragma once
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/scene/scene_node.h"
+#include "platform/physics/shape_overlap.h"
+
+namespace truck {
+
+class RigidBody;
+class Collider;
+class WheelCollider;
+class Joint;
+class GameScript;
+struct ColliderState;
+struct WheelState;
+struct JointState;
+struct Contact;
+struct Partner;
+
+inline btVector3 toBt(Vec3 v) { return {v.x, v.y, v.z}; }
+inline Vec3 fromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion toBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
+inline Quat fromBt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+
+// A fingerprint of a node's placement up to (not including) stop: every
+// write to a transform on the way, or a change of parents, changes it.
+inline uint64_t placementKey(const SceneNode* n, const SceneNode* stop = nullptr) {
+  uint64_t h = 1469598103934665603ull;
+  for (; n && n != stop; n = n->parent()) {
+    h = (h ^ reinterpret_cast<uintptr_t>(n)) * 1099511628211ull;
+    h = (h ^ n->transform().version()) * 1099511628211ull;
+  }
+  return h;
+}
+
+// Watches a node's placement up to (not including) stop through the
+// transform versions on the way. Moving a node or giving it another parent
+// bumps its version, so while every version on the chain holds, so does the
+// chain itself; checked from the node up, a changed link is met before any
+// link above it that may since have gone.
+class PlacementWatch {
+ public:
+  void record(const SceneNode* n, const SceneNode* stop) {
+    node_ = n;
+    stop_ = stop;
+    count_ = 0;
+    deep_ = false;
+    for (const SceneNode* p = n; p && p != stop; p = p->parent()) {
+      if (count_ == kInline) {
+        deep_ = true;
+        key_ = placementKey(n, stop);
+        return;
+      }
+      links_[count_++] = {&p->transform(), p->transform().version()};
+    }
+  }
+  bool changed() const {
+    if (deep_) return placementKey(node_, stop_) != key_;
+    for (int i = 0; i < count_; ++i)
+      if (links_[i].t->version() != links_[i].version) return true;
+    return false;
+  }
+  // What a check reads first, to fetch ahead.
+  const void* firstLink() const { return count_ ? static_cast<const void*>(links_[0].t) : nullptr; }
+  // Forgets the chain: the next check reports a change.
+  void reset() {
+    count_ = 1;
+    deep_ = false;
+    links_[0] = {&node_->transform(), ~uint64_t(0)};
+  }
+
+ private:
+  static constexpr int kInline = 4;
+  struct Link {
+    const Transform* t;
+    uint64_t version;
+  };
+  Link links_[kInline];  // what every check reads; the rest only for long chains
+  int count_ = 0;
+  bool deep_ = false;
+  const SceneNode* node_ = nullptr;
+  const SceneNode* stop_ = nullptr;
+  uint64_t key_ = 0;
+};
+
+// A node's world placement, without scale.
+inline btTransform nodePose(const SceneNode& n) {
+  return btTransform(toBt(n.transform().rotation()), toBt(n.transform().position()));
+}
+
+// What a Bullet collision object's user pointer leads to.
+struct PhysObject {
+  enum Kind : uint8_t { BodyKind, StaticKind, TriggerKind, RetiredKind };
+  explicit PhysObject(Kind k) : kind(k) {}
+  Kind kind;
+  bool dead = false;
+  uint32_t stamp = 1;              // bumped whenever its placement or shape changes
+  std::vector<Partner*> watchers;  // triggers whose bounds overlap its own
+};
+
+// Fields read every step come first, to share a cache line.
+struct BodyState : PhysObject {
+  BodyState() : PhysObject(BodyKind) {}
+  RigidBody* body = nullptr;
+  const SceneNode* node = nullptr;
+  bool movedByHand = false;  // found moved at the start of this sync
+  // What Bullet was last given.
+  float mass = 0.f, drag = 0.f, angularDrag = 0.f;
+  bool kinematic = false, gravity = true;
+  bool inWorld = false;
+  bool shapeDirty = true, propsDirty = true, wheelsDirty = false, replace = false;
+  bool queued = false;       // in the world's list of bodies to work on
+  bool moveSmooth = false;   // movePosition wrote the node to moveKey
+  Vec3 com{0.f};
+  uint32_t slot = 0;         // place in the world's list
+  uint64_t moveKey = 0;
+
+  std::unique_ptr<btRigidBody> rb;
+  std::unique_ptr<btCompoundShape> compound;
+  std::vector<ColliderState*> solids;    // its non-trigger colliders
+  ColliderState* soleSolid = nullptr;    // the one, when there is only one
+  std::vector<ColliderState*> triggers;  // trigger colliders riding on it
+  std::vector<WheelState*> wheels;
+  std::unique_ptr<btVehicleRaycaster> raycaster;
+  std::unique_ptr<btRaycastVehicle> vehicle;
+  std::vector<BodyState*> linked;        // bodies jointed to it (wheel rays pass them)
+};
+
+// What testing a pair reads comes first.
+struct ColliderState : PhysObject {
+  ColliderState() : PhysObject(StaticKind) {}
+  BodyState* owner = nullptr;
+  std::unique_ptr<btCollisionObject> object; // own Bullet object: static body or trigger
+  ShapeGeom shape;                           // in the node's frame, scaled
+  float bound = 0.f;                         // radius of a sphere round the shape
+  bool trigger = false;
+  bool inWorld = false;
+  btTransform rel = btTransform::getIdentity();  // in the owner's frame
+  std::unique_ptr<btCollisionShape> btShape;
+
+  Collider* collider = nullptr;
+  const SceneNode* node = nullptr;
+  const SceneNode* ownerNode = nullptr;      // where its placement watch stops
+  bool placeDirty = true, objectDirty = true;
+  bool fieldsDirty = false;                  // its settings were written
+  bool queued = false;                       // in the world's list to work on
+  uint32_t id = 0;
+  uint32_t slot = 0, triggerSlot = 0;        // places in the world's lists
+  Vec3 scale{1.f};                           // the node's world scale it was made for
+
+  std::vector<Contact*> contacts;            // trigger overlaps it takes part in
+  std::vector<Partner*> partners;            // broadphase neighbours, for a trigger
+
+  // Where its listeners start and how many, in the world's listener table.
+  uint32_t selfFrom = 0, selfCount = 0, bodyFrom = 0, bodyCount = 0;
+  uint64_t listenerEpoch = 0;
+};
+
+struct WheelState {
+  WheelCollider* wheel = nullptr;
+  BodyState* owner = nullptr;
+  bool dead = false;
+  int index = -1;            // in the owner's vehicle
+  PlacementWatch watch;      // its node up to the owner's
+  btVector3 connection{0, 0, 0};  // in the owner's frame
+  // What the vehicle was built with.
+  float radius = 0, suspension = 0, spring = 0, damper = 0, friction = 0;
+};
+
+struct JointState {
+  Joint* joint = nullptr;
+  bool dead = false;
+  std::unique_ptr<btTypedConstraint> constraint;
+  BodyState* a = nullptr;    // own body
+  BodyState* b = nullptr;    // connected body
+  Vec3 anchor{0.f}, limit{0.f};
+};
+
+// A trigger overlap between a trigger collider and another collider.
+struct Contact {
+  ColliderState* trigger = nullptr;
+  ColliderState* other = nullptr;
+  Collider* triggerCollider = nullptr;
+  Collider* otherCollider = nullptr;
+  uint32_t atTrigger = 0, atOther = 0;  // places in the two colliders' lists
+  Partner* via = nullptr;               // the pair it was found through, if single
+  bool dead = false;
+  // Whether scripts listen on either side, as of listenerEpoch.
+  bool triggerHears = false, otherHears = false;
+  uint64_t listenerEpoch = 0;
+};
+
+// A Bullet object whose bounds overlap a trigger's: its colliders are
+// tested whenever either of the two moves.
+struct Partner {
+  ColliderState* trigger = nullptr;
+  btCollisionObject* object = nullptr;
+  PhysObject* state = nullptr;           // what the object stands for
+  uint32_t atTrigger = 0, atObject = 0;  // places in the two lists
+  uint32_t seenTrigger = 0, seenObject = 0;
+  Contact* contact = nullptr;            // its overlap, when the object has one collider
+  bool queued = false, dead = false;
+};
+
+}  // namespace truck

@@ -1,0 +1,56 @@
+// Base of the game's own components: the per-frame and per-step calls,
+// trigger events and the routines the component owns.
+#pragma once
+#include <vector>
+
+#include "platform/scene/component.h"
+#include "platform/scene/routine.h"
+
+namespace truck {
+
+class Collider;
+
+class GameScript : public Component {
+ public:
+  ~GameScript() override;
+
+  virtual void start() {}
+  virtual void update() {}
+  virtual void lateUpdate() {}
+  virtual void fixedUpdate() {}
+  virtual void onTriggerEnter(Collider&) {}
+  virtual void onTriggerStay(Collider&) {}
+  virtual void onTriggerExit(Collider&) {}
+
+  // Runs the routine at once up to its first wait; it then resumes each
+  // frame its wait has ended, until it finishes, is stopped, its node leaves
+  // the active state or the component is destroyed.
+  RoutineHandle startRoutine(TimedRoutine r);
+  void stopRoutine(RoutineHandle h);
+  void stopAllRoutines();
+  size_t runningRoutines() const;
+  bool started() const { return started_; }
+
+ private:
+  friend class Scene;
+  struct Slot {
+    TimedRoutine::Handle h;
+    uint64_t id;
+    bool running = false;
+    bool stop = false;
+  };
+  // Resumes the routine in slots_[i]; false when it is gone afterwards.
+  void resume(size_t i);
+  // Resumes every routine whose wait has ended (the scheduler's pass).
+  void runRoutines();
+  void compactRoutines();
+
+  std::vector<Slot> slots_;
+  int scriptIndex_ = -1;  // place in the scene's script list
+  bool started_ = false;
+  bool startPending_ = false;
+  int resuming_ = 0;      // routines of this script on the stack now
+  uint64_t lastRoutineId_ = 0;
+};
+
+}  // namespace truck

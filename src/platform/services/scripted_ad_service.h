@@ -1,0 +1,54 @@
+// An advert service for tests and scenarios that decides every outcome:
+// rewarded videos complete or abort at once, or wait until the test ends
+// them; interstitials close at once or when told. It records every call.
+#pragma once
+#include <vector>
+
+#include "platform/services/ad_service.h"
+
+namespace truck {
+
+class ScriptedAdService : public AdService {
+ public:
+  enum class Rewarded { Complete, Abort, Hold };
+
+  explicit ScriptedAdService(Rewarded outcome = Rewarded::Complete) : outcome_(outcome) {}
+
+  // How the next rewarded videos end.
+  void setRewardedOutcome(Rewarded o) { outcome_ = o; }
+  Rewarded rewardedOutcome() const { return outcome_; }
+  // Whether interstitials close at once (else at closeInterstitials()).
+  void setInterstitialsCloseAtOnce(bool on) { closeAtOnce_ = on; }
+  void setAdvertiser(std::string name) { advertiser_ = std::move(name); }
+
+  void initialize() override { ++initializeCalls_; }
+  bool isInitialized() const override { return initializeCalls_ > 0; }
+  void setUserConsent(bool granted) override {
+    consent_ = granted;
+    ++consentCalls_;
+  }
+  bool userConsent() const override { return consent_; }
+  void showRewardedVideo(RewardedClosed onClosed) override;
+  void showInterstitial(InterstitialClosed onClosed) override;
+
+  // Ends the held videos, oldest first, with this outcome.
+  void finishRewarded(bool completed);
+  void closeInterstitials();
+
+  int initializeCalls() const { return initializeCalls_; }
+  int consentCalls() const { return consentCalls_; }
+  int rewardedRequests() const { return rewardedRequests_; }
+  int interstitialRequests() const { return interstitialRequests_; }
+  size_t heldRewarded() const { return heldRewarded_.size(); }
+  size_t heldInterstitials() const { return heldInterstitials_.size(); }
+
+ private:
+  Rewarded outcome_;
+  bool closeAtOnce_ = true, consent_ = false;
+  std::string advertiser_ = "TestNetwork";
+  int initializeCalls_ = 0, consentCalls_ = 0, rewardedRequests_ = 0, interstitialRequests_ = 0;
+  std::vector<RewardedClosed> heldRewarded_;
+  std::vector<InterstitialClosed> heldInterstitials_;
+};
+
+}  // namespace truck

@@ -1,0 +1,469 @@
+#include "platform/store/pref_store.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <system_error>
+#include <unordered_map>
+
+namespace truck {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Transparent hashing lets reads look up a string_view without building a string.
+struct KeyHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
+enum Kind : int { kIntKind = 0, kFloatKind = 1, kStringKind = 2 };
+
+// Values that live only as long as the store.
+class MemoryBackend final : public PrefBackend {
+ public:
+  std::vector<std::pair<std::string, PrefValue>> loadAll() override { return {}; }
+  void commit(const std::vector<Change>&) override {}
+  void flush() override {}
+};
+
+std::string quoted(const fs::path& file) { return "store file '" + file.string() + "'"; }
+
+[[noreturn]] void failFile(const fs::path& file, std::string_view what) {
+  throw StoreError(quoted(file) + ": " + std::string(what));
+}
+
+// An sqlite URI for a path: '%', '?' and '#' would otherwise be read as syntax.
+std::string fileUri(const fs::path& file, std::string_view query) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (unsigned char c : fs::absolute(file).string()) {
+    if (std::isalnum(c) || std::strchr("/-._~", c)) {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
+    }
+  }
+  uri += '?';
+  uri += query;
+  return uri;
+}
+
+bool nonEmptyFile(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_regular_file(p, ec) && fs::file_size(p, ec) > 0;
+}
+
+// A connection that owns its handle and statements.
+class Connection {
+ public:
+  Connection(const fs::path& file, const std::string& name, int flags) : file_(file) {
+    int rc = sqlite3_open_v2(name.c_str(), &db_, flags | SQLITE_OPEN_EXRESCODE, nullptr);
+    if (rc != SQLITE_OK) fail("cannot be opened");
+  }
+  ~Connection() {
+    for (sqlite3_stmt* s : statements_) sqlite3_finalize(s);
+    sqlite3_close(db_);
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  sqlite3* db() const { return db_; }
+
+  [[noreturn]] void fail(std::string_view what) const {
+    std::string msg(what);
+    if (db_) {
+      msg += " (";
+      msg += sqlite3_errmsg(db_);
+      msg += ')';
+    }
+    failFile(file_, msg);
+  }
+
+  sqlite3_stmt* prepare(const char* sql) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
+      fail(std::string("cannot be read: ") + sql);
+    statements_.push_back(s);
+    return s;
+  }
+
+  void exec(const char* sql, std::string_view what) {
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(what);
+  }
+
+  // Runs a one-column query and returns its text rows.
+  std::vector<std::string> column(const char* sql, std::string_view what) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) != SQLITE_OK) fail(what);
+    std::vector<std::string> rows;
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+      auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+      rows.emplace_back(text ? text : "");
+    }
+    sqlite3_finalize(s);
+    if (rc != SQLITE_DONE) fail(what);
+    return rows;
+  }
+
+ private:
+  fs::path file_;
+  sqlite3* db_ = nullptr;
+  std::vector<sqlite3_stmt*> statements_;
+};
+
+constexpr const char* kCreateTable =
+    "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
+    "ival INTEGER, fval REAL, sval TEXT) WITHOUT ROWID";
+
+// Checks an existing file through a connection that cannot write, before
+// anything may touch it: a store we cannot read must stay as it was.
+void validateExisting(const fs::path& file) {
+  std::error_code ec;
+  fs::file_status st = fs::status(file, ec);
+  if (ec) failFile(file, "cannot be examined (" + ec.message() + ")");
+  if (!fs::is_regular_file(st)) failFile(file, "is not a regular file");
+
+  // Permission bits as well as access(): a root process passes access() on
+  // any file, but a store marked read-only must still not be written.
+  auto perms = st.permissions();
+  using P = fs::perms;
+  if (access(file.c_str(), R_OK) != 0 || (perms & (P::owner_read | P::group_read | P::others_read)) == P::none)
+    failFile(file, "cannot be read (permission denied)");
+  if (access(file.c_str(), W_OK) != 0 ||
+      (perms & (P::owner_write | P::group_write | P::others_write)) == P::none)
+    failFile(file, "is read-only");
+
+  int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) failFile(file, std::string("cannot be read (") + std::strerror(errno) + ")");
+  char header[100];
+  ssize_t n = read(fd, header, sizeof header);
+  int readErr = errno;
+  close(fd);
+  if (n < 0) failFile(file, std::string("cannot be read (") + std::strerror(readErr) + ")");
+  // An empty file is what sqlite leaves before its first write: a new store.
+  if (n == 0) return;
+  if (n < static_cast<ssize_t>(sizeof header) || std::memcmp(header, "SQLite format 3", 16) != 0)
+    failFile(file, "is not an SQLite database");
+
+  // Without a journal beside it the file alone is the whole database: open it
+  // immutable, so sqlite neither locks it nor creates a -wal or -shm file.
+  // With one, the journal holds committed data and must be read with it.
+  std::string f = file.string();
+  bool journal = nonEmptyFile(f + "-wal") || nonEmptyFile(f + "-journal");
+  Connection c(file, journal ? f : fileUri(file, "immutable=1"),
+               SQLITE_OPEN_READONLY | (journal ? 0 : SQLITE_OPEN_URI));
+  // Opening succeeds on anything; the first query is what reads the file.
+  auto check = c.column("PRAGMA quick_check", "is not a valid SQLite database");
+  if (check.size() != 1 || check[0] != "ok")
+    failFile(file, "is corrupt (" + (check.empty() ? std::string("no result") : check[0]) + ")");
+  auto tables = c.column("SELECT name FROM sqlite_schema WHERE type = 'table'", "is not a valid SQLite database");
+  if (tables.empty()) return;
+  if (std::find(tables.begin(), tables.end(), "prefs") == tables.end())
+    failFile(file, "is an SQLite database of something else (no prefs table)");
+  auto cols = c.column("SELECT name FROM pragma_table_info('prefs')", "cannot be read");
+  std::set<std::string> have(cols.begin(), cols.end());
+  for (const char* col : {"key", "kind", "ival", "fval", "sval"})
+    if (!have.count(col)) failFile(file, std::string("has a prefs table without column ") + col);
+}
+
+// One SQLite file in WAL mode; every commit is one transaction.
+class SqliteBackend final : public PrefBackend {
+ public:
+  explicit SqliteBackend(const fs::path& file) : file_(file) {
+    std::error_code ec;
+    bool exists = fs::exists(fs::symlink_status(file, ec));
+    if (ec && ec != std::errc::no_such_file_or_directory)
+      failFile(file, "cannot be examined (" + ec.message() + ")");
+    if (exists) {
+      validateExisting(file);
+    } else if (file.has_parent_path()) {
+      fs::create_directories(file.parent_path(), ec);
+      if (ec) failFile(file, "cannot create its folder (" + ec.message() + ")");
+    }
+    conn_ = std::make_unique<Connection>(file, file.string(),
+                                         SQLITE_OPEN_READWRITE | (exists ? 0 : SQLITE_OPEN_CREATE));
+    // sqlite silently falls back to read-only when it cannot write.
+    if (sqlite3_db_readonly(conn_->db(), "main") != 0) failFile(file, "is read-only");
+    sqlite3_busy_timeout(conn_->db(), 250);
+    auto mode = conn_->column("PRAGMA journal_mode = WAL", "cannot be switched to WAL");
+    if (mode.size() != 1 || mode[0] != "wal") failFile(file, "cannot be switched to WAL");
+    conn_->exec("PRAGMA synchronous = NORMAL", "cannot be configured");
+    conn_->exec(kCreateTable, "cannot be initialised");
+    begin_ = conn_->prepare("BEGIN IMMEDIATE");
+    commit_ = conn_->prepare("COMMIT");
+    rollback_ = conn_->prepare("ROLLBACK");
+    upsert_ = conn_->prepare(
+        "INSERT INTO prefs(key, kind, ival, fval, sval) VALUES(?1, ?2, ?3, ?4, ?5) "
+        "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, ival = excluded.ival, "
+        "fval = excluded.fval, sval = excluded.sval");
+    erase_ = conn_->prepare("DELETE FROM prefs WHERE key = ?1");
+  }
+
+  std::vector<std::pair<std::string, PrefValue>> loadAll() override {
+    sqlite3_stmt* s = conn_->prepare("SELECT key, kind, ival, fval, sval FROM prefs");
+    std::vector<std::pair<std::string, PrefValue>> out;
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+      std::string key(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
+                      static_cast<size_t>(sqlite3_column_bytes(s, 0)));
+      int64_t i = sqlite3_column_int64(s, 2);
+      switch (sqlite3_column_int(s, 1)) {
+        case kIntKind:
+          if (i < INT32_MIN || i > INT32_MAX) failFile(file_, "holds an out-of-range integer under '" + key + "'");
+          out.emplace_back(std::move(key), static_cast<int32_t>(i));
+          break;
+        case kFloatKind:
+          // The bit pattern is the value; fval is there for people reading the file.
+          if (sqlite3_column_type(s, 2) == SQLITE_INTEGER)
+            out.emplace_back(std::move(key), std::bit_cast<float>(static_cast<uint32_t>(i)));
+          else
+            out.emplace_back(std::move(key), static_cast<float>(sqlite3_column_double(s, 3)));
+          break;
+        case kStringKind: {
+          auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 4));
+          out.emplace_back(std::move(key), std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(s, 4))));
+          break;
+        }
+        default:
+          failFile(file_, "holds a value of unknown kind under '" + key + "'");
+      }
+    }
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE) conn_->fail("cannot be read");
+    return out;
+  }
+
+  void commit(const std::vector<Change>& changes) override {
+    if (changes.empty()) return;
+    step(begin_, "cannot start a transaction");
+    try {
+      for (const Change& c : changes) {
+        if (!c.value) {
+          sqlite3_bind_text(erase_, 1, c.key.data(), static_cast<int>(c.key.size()), SQLITE_STATIC);
+          step(erase_, "cannot delete a value");
+          continue;
+        }
+        sqlite3_bind_text(upsert_, 1, c.key.data(), static_cast<int>(c.key.size()), SQLITE_STATIC);
+        sqlite3_bind_null(upsert_, 3);
+        sqlite3_bind_null(upsert_, 4);
+        sqlite3_bind_null(upsert_, 5);
+        if (auto* i = std::get_if<int32_t>(&*c.value)) {
+          sqlite3_bind_int(upsert_, 2, kIntKind);
+          sqlite3_bind_int64(upsert_, 3, *i);
+        } else if (auto* f = std::get_if<float>(&*c.value)) {
+          // Bits keep -0, NaN and every float exact; sqlite would fold some of them.
+          sqlite3_bind_int(upsert_, 2, kFloatKind);
+          sqlite3_bind_int64(upsert_, 3, std::bit_cast<uint32_t>(*f));
+          sqlite3_bind_double(upsert_, 4, *f);
+        } else {
+          const auto& str = std::get<std::string>(*c.value);
+          sqlite3_bind_int(upsert_, 2, kStringKind);
+          sqlite3_bind_text(upsert_, 5, str.data(), static_cast<int>(str.size()), SQLITE_STATIC);
+        }
+        step(upsert_, "cannot write a value");
+      }
+      step(commit_, "cannot commit");
+    } catch (const StoreError&) {
+      sqlite3_step(rollback_);
+      sqlite3_reset(rollback_);
+      throw;
+    }
+  }
+
+  void flush() override {
+    // A checkpoint syncs the WAL, copies it into the file and syncs that.
+    int rc = sqlite3_wal_checkpoint_v2(conn_->db(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    if (rc != SQLITE_OK) conn_->fail("cannot be flushed to disk");
+  }
+
+ private:
+  void step(sqlite3_stmt* s, std::string_view what) {
+    int rc = sqlite3_step(s);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+      std::string msg(what);
+      msg += " (";
+      msg += sqlite3_errmsg(conn_->db());
+      msg += ')';
+      sqlite3_reset(s);
+      sqlite3_clear_bindings(s);
+      failFile(file_, msg);
+    }
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+  }
+
+  fs::path file_;
+  std::unique_ptr<Connection> conn_;
+  sqlite3_stmt* begin_ = nullptr;
+  sqlite3_stmt* commit_ = nullptr;
+  sqlite3_stmt* rollback_ = nullptr;
+  sqlite3_stmt* upsert_ = nullptr;
+  sqlite3_stmt* erase_ = nullptr;
+};
+
+}  // namespace
+
+struct PrefStore::Impl {
+  // A deleted key stays as an absent entry, so a frame that deletes and sets
+  // keys again reuses the node instead of allocating.
+  struct Entry {
+    PrefValue value;
+    bool present = false;
+    int32_t pending = -1;  // index of its change in `pending`, -1 when committed
+  };
+
+  std::unique_ptr<PrefBackend> backend;
+  std::unordered_map<std::string, Entry, KeyHash, std::equal_to<>> values;
+  // At most one change per key: the last action of the frame wins.
+  std::vector<PrefBackend::Change> pending;
+  std::vector<Entry*> pendingEntries;  // map nodes never move, so pointers stay valid
+
+  const Entry* find(std::string_view key) const {
+    auto it = values.find(key);
+    return it != values.end() && it->second.present ? &it->second : nullptr;
+  }
+
+  template <class A, class B>
+  static bool same(const A& a, const B& b) {
+    // Bitwise for floats: -0 must replace 0, and a NaN may be stored again.
+    if constexpr (std::is_same_v<A, float>)
+      return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+    else
+      return a == b;
+  }
+
+  // V is int32_t, float or std::string_view; strings reuse their capacity.
+  template <class T, class V>
+  void set(std::string_view key, V value) {
+    auto it = values.find(key);
+    if (it == values.end()) it = values.try_emplace(std::string(key)).first;
+    Entry& e = it->second;
+    T* cur = std::get_if<T>(&e.value);
+    // A committed entry equal to the new value needs no write.
+    if (e.present && e.pending < 0 && cur && same(*cur, value)) return;
+    if (cur)
+      *cur = value;
+    else
+      e.value.template emplace<T>(value);
+    e.present = true;
+    record(it->first, e);
+  }
+
+  void erase(Entry& e, const std::string& key) {
+    if (!e.present) return;
+    e.present = false;
+    record(key, e);
+  }
+
+  void record(const std::string& key, Entry& e) {
+    std::optional<PrefValue> v;
+    if (e.present) v = e.value;
+    if (e.pending >= 0) {
+      pending[e.pending].value = std::move(v);
+      return;
+    }
+    e.pending = static_cast<int32_t>(pending.size());
+    pending.push_back({key, std::move(v)});
+    pendingEntries.push_back(&e);
+  }
+};
+
+PrefStore::PrefStore(std::unique_ptr<PrefBackend> backend) : impl_(std::make_unique<Impl>()) {
+  impl_->backend = std::move(backend);
+  auto all = impl_->backend->loadAll();
+  impl_->values.reserve(all.size());
+  for (auto& [key, value] : all) {
+    auto& e = impl_->values[std::move(key)];
+    e.value = std::move(value);
+    e.present = true;
+  }
+}
+
+PrefStore::~PrefStore() {
+  // The runtime commits every frame; this catches writes made after the last one.
+  try {
+    commit();
+  } catch (const StoreError& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+  }
+}
+
+std::unique_ptr<PrefStore> PrefStore::openFile(const std::filesystem::path& file) {
+  return std::make_unique<PrefStore>(std::make_unique<SqliteBackend>(file));
+}
+
+std::unique_ptr<PrefStore> PrefStore::inMemory() { return std::make_unique<PrefStore>(std::make_unique<MemoryBackend>()); }
+
+int32_t PrefStore::getInt(std::string_view key, int32_t def) const {
+  const Impl::Entry* e = impl_->find(key);
+  const int32_t* v = e ? std::get_if<int32_t>(&e->value) : nullptr;
+  return v ? *v : def;
+}
+
+float PrefStore::getFloat(std::string_view key, float def) const {
+  const Impl::Entry* e = impl_->find(key);
+  const float* v = e ? std::get_if<float>(&e->value) : nullptr;
+  return v ? *v : def;
+}
+
+std::string PrefStore::getString(std::string_view key, std::string_view def) const {
+  const Impl::Entry* e = impl_->find(key);
+  const std::string* v = e ? std::get_if<std::string>(&e->value) : nullptr;
+  return v ? *v : std::string(def);
+}
+
+bool PrefStore::hasKey(std::string_view key) const { return impl_->find(key) != nullptr; }
+
+void PrefStore::setInt(std::string_view key, int32_t value) { impl_->set<int32_t>(key, value); }
+void PrefStore::setFloat(std::string_view key, float value) { impl_->set<float>(key, value); }
+void PrefStore::setString(std::string_view key, std::string_view value) { impl_->set<std::string>(key, value); }
+
+void PrefStore::deleteKey(std::string_view key) {
+  auto it = impl_->values.find(key);
+  if (it != impl_->values.end()) impl_->erase(it->second, it->first);
+}
+
+void PrefStore::deleteAll() {
+  for (auto& [key, e] : impl_->values) impl_->erase(e, key);
+}
+
+void PrefStore::commit() {
+  if (impl_->pending.empty()) return;
+  // On failure the changes stay pending, so a later commit can still land them.
+  impl_->backend->commit(impl_->pending);
+  for (Impl::Entry* e : impl_->pendingEntries) e->pending = -1;
+  impl_->pending.clear();
+  impl_->pendingEntries.clear();
+}
+
+void PrefStore::flush() {
+  commit();
+  impl_->backend->flush();
+}
+
+bool PrefStore::hasPending() const { return !impl_->pending.empty(); }
+
+std::vector<std::pair<std::string, PrefValue>> PrefStore::entries() const {
+  std::vector<std::pair<std::string, PrefValue>> out;
+  for (const auto& [key, e] : impl_->values)
+    if (e.present) out.emplace_back(key, e.value);
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return out;
+}
+
+}  // namespace truck

@@ -1,0 +1,24 @@
+// An on-screen text whose string the game sets. On a node with a
+// RectTransform it is drawn centred in that rectangle (wrapped to its
+// width), fontSize in screen pixels. On a node without one it stands in the
+// world (a number plate, a sign): centred on the node in its x-y plane,
+// facing along its forward axis (readable from in front of the node), each
+// line fontSize / 10 world units tall, times the node's scale.
+#pragma once
+#include <string>
+
+#include "platform/scene/component.h"
+
+namespace truck {
+
+class TextLabel : public Component {
+ public:
+  std::string text;
+  int fontSize = 14;
+  Color color{1.f, 1.f, 1.f, 1.f};
+
+  void setText(std::string t) { text = std::move(t); }
+  void describe(Describer& d) override;
+};
+
+}  // namespace truck

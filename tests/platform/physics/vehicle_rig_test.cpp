@@ -1,0 +1,310 @@
+// The truck's rig on its wheels: drive and fuel, steering, brakes, gears,
+// lights, and a trailer coupled at run time.
+#include <gtest/gtest.h>
+
+#include "physics_fixture.h"
+#include "platform/physics/joint.h"
+#include "platform/physics/trailer_behaviour.h"
+#include "platform/physics/vehicle_light.h"
+#include "platform/physics/vehicle_rig.h"
+#include "platform/physics/wheel_collider.h"
+
+namespace truck {
+namespace {
+
+struct Rig : testing::PhysicsFixture {
+  SceneNode* truck = nullptr;
+  RigidBody* truckBody = nullptr;
+  VehicleRig* rig = nullptr;
+  std::vector<WheelCollider*> wheels;
+
+  void ground() {
+    SceneNode& g = node("Ground", Vec3(0, -0.5f, 0));
+    box(g, Vec3(2000, 1, 2000));
+  }
+  // An 8 t truck on six wheels: two steered at the front, four driven at the back.
+  void makeTruck(Vec3 at = Vec3(0, 0.7f, 0)) {
+    truck = &node("Truck", at);
+    truckBody = &body(*truck, false, 8000.f);
+    truckBody->setCenterOfMass(Vec3(0, -0.2f, 0));
+    auto& chassis = box(*truck, Vec3(2.4f, 0.8f, 7.f));
+    chassis.setCenter(Vec3(0, 0.6f, 0));
+    rig = &truck->add<VehicleRig>();
+    for (float z : {2.5f, -1.5f, -2.8f})
+      for (float x : {-1.1f, 1.1f}) {
+        SceneNode& w = node("Wheel", Vec3(x, 0, z), truck);
+        wheels.push_back(&w.add<WheelCollider>());
+      }
+  }
+  void drive(float vertical, float horizontal = 0, float handbrake = 0) {
+    rt.input().setAxis("Vertical", vertical);
+    rt.input().setAxis("Horizontal", horizontal);
+    rt.input().setAxis("Handbrake", handbrake);
+  }
+  void seconds(float s) { step(static_cast<int>(std::lround(s / kStep))); }
+};
+
+TEST_F(Rig, StandingOnItsWheelsItRestsAndBurnsNothing) {
+  ground();
+  makeTruck();
+  begin();
+  seconds(2);
+  for (WheelCollider* w : wheels) EXPECT_TRUE(w->isGrounded());
+  EXPECT_NEAR(rig->speed(), 0.f, 0.5f);
+  EXPECT_EQ(rig->fuel, 100.f);
+  // Springs carry it: the chassis box stays off the ground.
+  EXPECT_GT(truck->transform().position().y, 0.3f);
+}
+
+TEST_F(Rig, ThrottleGainsSpeedAndBurnsFuelInProportion) {
+  ground();
+  makeTruck();
+  rig->fuelPerSecond = 2.f;
+  begin();
+  seconds(1);
+  drive(1);
+  seconds(3);
+  EXPECT_GT(rig->speed(), 15.f);
+  EXPECT_GT(truck->transform().position().z, 5.f);
+  EXPECT_NEAR(truck->transform().position().x, 0.f, 0.2f);
+  EXPECT_NEAR(rig->fuel, 100.f - 2.f * 3.f, 0.05f);
+  EXPECT_EQ(rig->drive(), 1.f);
+  EXPECT_GE(rig->gear(), 1);
+
+  // Half throttle burns at half the rate.
+  float before = rig->fuel;
+  drive(0.5f);
+  seconds(1);
+  EXPECT_NEAR(before - rig->fuel, 1.f, 0.05f);
+}
+
+TEST_F(Rig, AnEmptyTankNeitherBurnsNorPushes) {
+  ground();
+  makeTruck();
+  begin();
+  seconds(1);
+  drive(1);
+  seconds(2);
+  float speed = rig->speed();
+  ASSERT_GT(speed, 5.f);
+  rig->fuel = 0.f;
+  seconds(2);
+  EXPECT_EQ(rig->fuel, 0.f);
+  EXPECT_EQ(rig->drive(), 0.f);
+  EXPECT_LT(rig->speed(), speed);
+  // From a standstill it does not move off either.
+  drive(0, 0, 1);
+  seconds(5);
+  ASSERT_NEAR(rig->speed(), 0.f, 0.1f);
+  drive(1);
+  float z = truck->transform().position().z;
+  seconds(2);
+  EXPECT_NEAR(truck->transform().position().z, z, 0.05f);
+}
+
+TEST_F(Rig, TheTankRunsDryWhileDriving) {
+  ground();
+  makeTruck();
+  rig->fuel = 0.5f;
+  rig->fuelPerSecond = 1.f;
+  begin();
+  drive(1);
+  seconds(2);
+  EXPECT_EQ(rig->fuel, 0.f);
+  EXPECT_EQ(rig->drive(), 0.f);
+}
+
+TEST_F(Rig, SteeringRightTurnsItToTheRight) {
+  ground();
+  makeTruck();
+  begin();
+  seconds(1);
+  drive(1, 1);
+  seconds(4);
+  Vec3 e = truck->transform().eulerAngles();
+  EXPECT_GT(truck->transform().position().x, 1.f);
+  EXPECT_GT(e.y, 10.f);
+  EXPECT_LT(e.y, 180.f);
+  EXPECT_NEAR(wheels[0]->steerAngle, rig->maxSteer, 1e-4f);
+}
+
+TEST_F(Rig, PullingBackBrakesThenReverses) {
+  ground();
+  makeTruck();
+  begin();
+  seconds(1);
+  drive(1);
+  seconds(3);
+  float fast = rig->speed();
+  drive(-1);
+  seconds(0.5f);
+  EXPECT_TRUE(rig->braking());
+  EXPECT_LT(rig->speed(), fast - 5.f);
+  seconds(5);
+  EXPECT_LT(rig->speed(), -2.f);
+  EXPECT_EQ(rig->gear(), -1);
+  EXPECT_TRUE(rig->reversing());
+  EXPECT_GE(rig->speed(), -rig->maxReverseSpeed - 1.f);
+}
+
+TEST_F(Rig, TopSpeedIsNotPassedAndGearsChangeOnTheWay) {
+  ground();
+  makeTruck();
+  rig->topSpeed = 30.f;
+  begin();
+  drive(1);
+  int highest = 0;
+  for (int i = 0; i < 1000; ++i) {
+    step();
+    highest = std::max(highest, rig->gear());
+  }
+  EXPECT_LT(rig->speed(), 31.f);
+  EXPECT_GT(rig->speed(), 25.f);
+  EXPECT_EQ(highest, static_cast<int>(rig->gearRatios.size()));
+}
+
+TEST_F(Rig, HandbrakeHoldsTheRearWheels) {
+  ground();
+  makeTruck();
+  begin();
+  seconds(1);
+  drive(0, 0, 1);
+  step();
+  EXPECT_TRUE(rig->braking());
+  for (int i = 2; i < 6; ++i) EXPECT_GT(wheels[i]->brakeForce, 0.f);
+}
+
+TEST_F(Rig, AKinematicTruckIsPlacedByHandAndNeverDriven) {
+  ground();
+  makeTruck();
+  truckBody->setIsKinematic(true);
+  begin();
+  drive(1);
+  seconds(1);
+  EXPECT_EQ(rig->fuel, 100.f);
+  EXPECT_EQ(truck->transform().position(), Vec3(0, 0.7f, 0));
+  truck->transform().setPosition(Vec3(1000, 5, 1000));
+  step();
+  EXPECT_EQ(truck->transform().position(), Vec3(1000, 5, 1000));
+  EXPECT_EQ(rig->fuel, 100.f);
+}
+
+TEST_F(Rig, LightsFollowTheRig) {
+  ground();
+  makeTruck();
+  auto& head = node("Head", Vec3(0, 0.5f, 3.5f), truck).add<VehicleLight>();
+  auto& brake = node("Brake", Vec3(0, 0.5f, -3.5f), truck).add<VehicleLight>();
+  brake.lightType = VehicleLightKind::Brake;
+  begin();
+  step();
+  EXPECT_FALSE(head.isLit());
+  EXPECT_FALSE(brake.isLit());
+  rig->lightsOn = true;
+  drive(0, 0, 1);
+  step();
+  EXPECT_TRUE(head.isLit());
+  EXPECT_TRUE(brake.isLit());
+  brake.setEnabled(false);
+  EXPECT_FALSE(brake.isLit());
+}
+
+struct Towing : Rig {
+  SceneNode* trailer = nullptr;
+  Joint* joint = nullptr;
+  TrailerBehaviour* behaviour = nullptr;
+  std::vector<WheelCollider*> trailerWheels;
+  std::vector<SceneNode*> trailerModels;
+
+  SceneNode* stand = nullptr;
+
+  // A 3 t trailer on two rear wheels, its nose on a stand and its joint at
+  // the front, just behind the truck's rear.
+  void makeTrailer() {
+    trailer = &node("Trailer", Vec3(0, 0.85f, -8.f));
+    body(*trailer, false, 3000.f);
+    auto& b = box(*trailer, Vec3(2.4f, 1.f, 8.f));
+    b.setCenter(Vec3(0, 0.6f, 0));
+    joint = &trailer->add<Joint>();
+    joint->anchor = Vec3(0, 0.3f, 4.3f);
+    behaviour = &trailer->add<TrailerBehaviour>();
+    behaviour->setEnabled(false);
+    for (float x : {-1.1f, 1.1f}) {
+      SceneNode& w = node("TrailerWheel", Vec3(x, 0, -2.5f), trailer);
+      auto& wc = w.add<WheelCollider>();
+      wc.suspensionDistance = 0.45f;
+      trailerWheels.push_back(&wc);
+      trailerModels.push_back(&node("TyreModel", Vec3(x, -0.3f, -2.5f), trailer));
+    }
+    stand = &node("Stand", Vec3(0, 0, -4.5f));
+    box(*stand, Vec3(1.f, 1.9f, 1.f));
+  }
+  // What the game's coupling does, and the stand goes up.
+  void couple() {
+    behaviour->setEnabled(true);
+    std::vector<Link<SceneNode>> models(trailerModels.begin(), trailerModels.end());
+    std::vector<Link<WheelCollider>> colliders(trailerWheels.begin(), trailerWheels.end());
+    rig->setExtraRearWheels(models, colliders);
+    joint->setConnectedBody(truckBody);
+    scene->destroy(*stand);
+  }
+  // Where the trailer's anchor is, seen from the truck.
+  Vec3 hitchInTruck() {
+    return truck->transform().inverseTransformPoint(trailer->transform().transformPoint(joint->anchor));
+  }
+};
+
+TEST_F(Towing, AnUncoupledTrailerStaysBehind) {
+  ground();
+  makeTruck();
+  makeTrailer();
+  begin();
+  seconds(1);
+  drive(1);
+  seconds(3);
+  EXPECT_GT(truck->transform().position().z, 5.f);
+  EXPECT_NEAR(trailer->transform().position().z, -8.f, 0.1f);
+}
+
+TEST_F(Towing, ATrailerCoupledAtRunTimeFollowsTheTruck) {
+  ground();
+  makeTruck();
+  makeTrailer();
+  begin();
+  seconds(1);
+  Vec3 hitchBefore = hitchInTruck();
+  couple();
+  step();
+  EXPECT_TRUE(joint->isConnected());
+  EXPECT_EQ(behaviour->towingRig(), rig);
+  EXPECT_EQ(rig->extraRearWheelCount(), 2u);
+  drive(1, 0.3f);
+  seconds(5);
+  EXPECT_GT(truck->transform().position().z, 10.f);
+  EXPECT_GT(trailer->transform().position().z, 2.f);
+  EXPECT_LT(glm::length(hitchInTruck() - hitchBefore), 0.1f);
+  // The rig draws the trailer's wheels where they run.
+  for (size_t i = 0; i < trailerWheels.size(); ++i) {
+    EXPECT_TRUE(trailerWheels[i]->isGrounded());
+    EXPECT_LT(glm::distance(trailerModels[i]->transform().position(), trailerWheels[i]->wheelPosition()), 1e-3f);
+  }
+  // Braking brakes the trailer's wheels too.
+  drive(-1);
+  step();
+  EXPECT_GT(trailerWheels[0]->brakeForce, 0.f);
+}
+
+TEST_F(Towing, AStandingTrailerHoldsItsParkingBrake) {
+  ground();
+  makeTruck();
+  makeTrailer();
+  begin();
+  step();
+  EXPECT_EQ(trailerWheels[0]->brakeForce, 0.f);  // switched off: does nothing
+  behaviour->setEnabled(true);
+  step();
+  EXPECT_GT(trailerWheels[0]->brakeForce, 0.f);
+  EXPECT_EQ(behaviour->towingRig(), nullptr);
+}
+
+}  // namespace
+}  // namespace truck

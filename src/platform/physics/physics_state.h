@@ -160,6 +160,7 @@ struct ColliderState : PhysObject {
 
   // Where its listeners start and how many, in the world's listener table.
   uint32_t selfFrom = 0, selfCount = 0, bodyFrom = 0, bodyCount = 0;
+  uint32_t stayCount = 0;  // of those, the ones that handle stays
   uint64_t listenerEpoch = 0;
 };
 
@@ -192,7 +193,7 @@ struct Contact {
   uint32_t atTrigger = 0, atOther = 0;  // places in the two colliders' lists
   Partner* via = nullptr;               // the pair it was found through, if single
   bool dead = false;
-  // Whether scripts listen on either side, as of listenerEpoch.
+  // Whether scripts stay on either side, as of listenerEpoch.
   bool triggerHears = false, otherHears = false;
   uint64_t listenerEpoch = 0;
 };

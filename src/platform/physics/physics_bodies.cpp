@@ -170,7 +170,7 @@ void PhysicsWorld::Impl::createBody(BodyState& b) {
   btTransform pose = bodyPose(b);
   b.rb->setWorldTransform(pose);
   b.rb->setInterpolationWorldTransform(pose);
-  bodyWatches[b.slot].record(b.node, nullptr);
+  watchBody(b);
   applyProps(b);
 }
 

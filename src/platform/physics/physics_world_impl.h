@@ -314,6 +314,13 @@ struct PhysicsWorld::Impl {
     if (o.kind == PhysObject::TriggerKind)
       for (Partner* p : static_cast<ColliderState&>(o).partners) queuePartner(p);
   }
+  // Watches the body's node from here, and notes how deep it is.
+  void watchBody(BodyState& b) {
+    bodyWatches[b.slot].record(b.node, nullptr);
+    uint16_t depth = 0;
+    for (const SceneNode* p = b.node->parent(); p; p = p->parent()) ++depth;
+    b.depth = depth;
+  }
   // Components into Bullet before a step, bodies back to their nodes after.
   void syncIn();
   void syncOut(float dt);

@@ -46,11 +46,18 @@ class GameScript : public Component {
     uint64_t id;
     bool running = false;
     bool stop = false;
+    // The routine's wait, copied out of its frame after each resume so that
+    // a pass over waiting routines reads nothing else.
+    TimedRoutine::promise_type::Wait wait = TimedRoutine::promise_type::Wait::None;
+    double until = 0;
+    uint64_t frame = 0;
+    bool due(double now, uint64_t frameNow) const;
   };
   // Resumes the routine in slots_[i]; false when it is gone afterwards.
   void resume(size_t i);
-  // Resumes every routine whose wait has ended (the scheduler's pass).
-  void runRoutines();
+  // Resumes every routine whose wait has ended (the scheduler's pass), at
+  // that game time and frame.
+  void runRoutines(double now, uint64_t frame);
   void compactRoutines();
 
   std::vector<Slot> slots_;
@@ -58,6 +65,7 @@ class GameScript : public Component {
   int phaseIndex_[3] = {-1, -1, -1};  // places in its update, lateUpdate and fixedUpdate lists
   uint8_t unhandled_ = 0;
   bool started_ = false;
+  bool routinesEnded_ = false;  // slots to compact
   bool startPending_ = false;
   int resuming_ = 0;      // routines of this script on the stack now
   uint64_t lastRoutineId_ = 0;

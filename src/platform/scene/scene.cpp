@@ -189,10 +189,12 @@ void Scene::runLateUpdate() {
 }
 
 void Scene::runRoutines() {
+  const double now = runtime_.timeExact();
+  const uint64_t frame = runtime_.frameCount();
   size_t n = scripts_.size();
   for (size_t i = 0; i < n; ++i) {
     GameScript* s = scripts_[i];
-    if (s && !s->slots_.empty() && s->node_->activeInHierarchy_) s->runRoutines();
+    if (s && !s->slots_.empty() && s->node_->activeInHierarchy_) s->runRoutines(now, frame);
   }
 }
 

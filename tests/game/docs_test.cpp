@@ -30,9 +30,13 @@ std::string readText(const fs::path& p) {
 // The fenced block after each "<!-- file: NAME -->" line, by name.
 std::vector<std::pair<std::string, std::string>> exampleFiles(const std::string& doc) {
   std::vector<std::pair<std::string, std::string>> out;
-  static const std::regex marked(R"(<!-- file: (\S+) -->\n```[a-z]*\n([\s\S]*?)```)");
+  static const std::regex marked(R"(<!-- file: (\S+) -->\n[ \t]*```[a-z]*\n([\s\S]*?)[ \t]*```)");
   for (std::sregex_iterator it(doc.begin(), doc.end(), marked), end; it != end; ++it)
     out.emplace_back((*it)[1].str(), (*it)[2].str());
+  // A marker its block does not follow would go unchecked.
+  size_t markers = 0;
+  for (size_t at = doc.find("<!-- file:"); at != std::string::npos; at = doc.find("<!-- file:", at + 1)) ++markers;
+  EXPECT_EQ(out.size(), markers) << "a \"<!-- file: NAME -->\" line is not followed by a fenced block";
   return out;
 }
 

@@ -164,6 +164,20 @@ TEST(FrameLoop, FixedStepsFollowScaledTime) {
   }
 }
 
+TEST(FrameLoop, AStallCountsAsAThirdOfASecondAndANegativeScaleAsZero) {
+  Runtime rt;
+  auto s = std::make_unique<Scene>(rt, "T");
+  auto& counter = s->createNode("N").add<Counter>();
+  rt.replaceScene(std::move(s));
+  rt.frame(5.f);
+  EXPECT_NEAR(rt.time(), 1.f / 3.f, 1e-6);
+  EXPECT_EQ(counter.fixed, 16);  // 1/3 s of 0.02 s steps
+  rt.setTimeScale(-1.f);
+  EXPECT_EQ(rt.timeScale(), 0.f);
+  rt.frames(10, 0.02f);
+  EXPECT_EQ(counter.fixed, 16);
+}
+
 // ---- routines ----
 
 class Waiter : public GameScript {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "game/component_listing.h"
@@ -27,17 +26,34 @@ std::string readText(const fs::path& p) {
   return s.str();
 }
 
-// The fenced block after each "<!-- file: NAME -->" line, by name.
+// The fenced block that follows each "<!-- file: NAME -->" line, by name.
+// Read by hand: std::regex recurses per character and long blocks would
+// overflow the stack.
 std::vector<std::pair<std::string, std::string>> exampleFiles(const std::string& doc) {
   std::vector<std::pair<std::string, std::string>> out;
-  static const std::regex marked(R"(<!-- file: (\S+) -->\n[ \t]*```[a-z]*\n([\s\S]*?)[ \t]*```)");
-  for (std::sregex_iterator it(doc.begin(), doc.end(), marked), end; it != end; ++it)
-    out.emplace_back((*it)[1].str(), (*it)[2].str());
-  // A marker its block does not follow would go unchecked.
-  size_t markers = 0;
-  for (size_t at = doc.find("<!-- file:"); at != std::string::npos; at = doc.find("<!-- file:", at + 1)) ++markers;
-  EXPECT_EQ(out.size(), markers) << "a \"<!-- file: NAME -->\" line is not followed by a fenced block";
+  const std::string marker = "<!-- file: ";
+  for (size_t at = doc.find(marker); at != std::string::npos; at = doc.find(marker, at + 1)) {
+    size_t nameEnd = doc.find(" -->\n", at);
+    size_t open = doc.find("```", nameEnd);
+    size_t body = doc.find('\n', open);
+    size_t close = doc.find("```", body);
+    // Only indentation may stand between the marker and its block.
+    bool fenced = nameEnd != std::string::npos && open != std::string::npos && close != std::string::npos &&
+                  doc.find_first_not_of(" \t", nameEnd + 5) == open;
+    EXPECT_TRUE(fenced) << "a \"" << marker << "NAME -->\" line is not followed by a fenced block";
+    if (!fenced) continue;
+    out.emplace_back(doc.substr(at + marker.size(), nameEnd - at - marker.size()),
+                     doc.substr(body + 1, close - body - 1));
+  }
   return out;
+}
+
+// The text of the first block fenced as ```kind.
+std::string fencedBlock(const std::string& doc, const std::string& kind) {
+  size_t open = doc.find("```" + kind + "\n");
+  if (open == std::string::npos) return "";
+  size_t body = open + kind.size() + 4;
+  return doc.substr(body, doc.find("```", body) - body);
 }
 
 TEST(Docs, EveryMarkedExampleLoadsAndEveryExampleScenarioPasses) {
@@ -71,10 +87,9 @@ TEST(Docs, EveryMarkedExampleLoadsAndEveryExampleScenarioPasses) {
 
 TEST(Docs, TheBuiltInComponentsAreListedAsTheRuntimeHasThem) {
   std::string doc = readText(kDocs / "scene-files.md");
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(doc, m, std::regex("```components\n([\\s\\S]*?)```")));
   Runtime rt;
-  EXPECT_EQ(m[1].str(), listComponentTypes(rt.types())) << "update the listing in docs/scene-files.md";
+  EXPECT_EQ(fencedBlock(doc, "components"), listComponentTypes(rt.types()))
+      << "update the listing in docs/scene-files.md";
   // Every field of every built-in type is explained.
   for (const std::string& type : rt.types().names()) {
     auto sample = rt.types().find(type)->create();

@@ -1,4 +1,5 @@
 // The outside services and touch and drag input.
+#include "platform/scenario/matchers.h"
 #include "platform/scenario/runner.h"
 #include "platform/services/game_settings.h"
 #include "platform/services/http_client.h"
@@ -122,6 +123,13 @@ void Runner::serviceStep(const std::string& key, const Json& s) {
       scripted->setRewardedOutcome(outcome);
     else
       rt_->setService<AdService>(std::make_unique<ScriptedAdService>(outcome));
+  } else if (key == "advert") {
+    // The player's close button on the advert overlay, as the window offers it.
+    allowKeys(s, {"advert"});
+    if (s["advert"] != "close") failWith("\"advert\" takes \"close\", found " + show(s["advert"]));
+    AdService& ads = AdService::of(*rt_);
+    if (!ads.overlay()) failWith("no advert is on screen to close");
+    ads.closeOverlay();
   } else if (key == "promoPopup") {
     allowKeys(s, {"promoPopup"});
     const Json& v = s["promoPopup"];
@@ -135,6 +143,16 @@ void Runner::serviceStep(const std::string& key, const Json& s) {
 }
 
 void Runner::serviceExpect(const std::string& key, const Json& e) {
+  if (key == "advert") {
+    allowKeys(e, {"advert"});
+    const AdOverlay* shown = AdService::of(*rt_).overlay();
+    std::string found = !shown ? "none" : shown->kind == AdOverlay::Kind::RewardedVideo ? "video" : "interstitial";
+    const Json& want = e["advert"];
+    if (!isMatcher(want) && want != "none" && want != "video" && want != "interstitial")
+      failWith("\"advert\" takes \"video\", \"interstitial\" or \"none\", found " + show(want));
+    expectValue("the advert on screen", Json(found), want);
+    return;
+  }
   if (key == "opened") {
     allowKeys(e, {"opened"});
     if (!e["opened"].is_string()) failWith("\"opened\" takes a URL");

@@ -147,6 +147,7 @@ TEST(ScenarioRunner, MatchersStandBesideTheSubjectAndKeysIgnoreCase) {
     {"expect": {"text": "/UI/Label", "oneOf": ["ready", "go"]}},
     {"expect": {"active": "/UI/Hidden", "not": true}},
     {"expect": {"exists": "/UI/Nope", "not": true}},
+    {"expect": {"advert": {"oneOf": ["none", "interstitial"]}}},
     {"key": "Left Shift", "held": true},
     {"key": "LEFT SHIFT", "held": false}
   ])"),

@@ -151,22 +151,22 @@ void TruckWorldBareBullet(benchmark::State& state) {
 }
 BENCHMARK(TruckWorldBareBullet)->Unit(benchmark::kMicrosecond);
 
-// Loose boxes laid out in one layer a little above the ground (a plane, or
-// a wide box), all inside one large trigger with a counting script.
+// Loose boxes laid out in one layer a little above the ground (a wide box,
+// or a plane), all inside one large trigger with a counting script.
 struct BoxYard {
   Runtime rt;
   Scene* scene = nullptr;
   std::vector<RigidBody*> boxes;
   Counter* counter = nullptr;
 
-  explicit BoxYard(int n, bool boxGround = false) {
+  explicit BoxYard(int n, bool plane = false) {
     auto s = std::make_unique<Scene>(rt, "Yard");
     scene = s.get();
     s->settings().fixedStep = kStep;
     int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
     float spacing = 1.6f, extent = side * spacing;
-    if (boxGround) boxNode(*s, "Ground", Vec3(0, -0.5f, 0), Vec3(extent + 20.f, 1, extent + 20.f));
-    else s->createNode("Ground").add<PlaneCollider>();
+    if (plane) s->createNode("Ground").add<PlaneCollider>();
+    else boxNode(*s, "Ground", Vec3(0, -0.5f, 0), Vec3(extent + 20.f, 1, extent + 20.f));
     SceneNode& zone = boxNode(*s, "Zone", Vec3(0, 2.f, 0), Vec3(extent + 10.f, 4.f, extent + 10.f), true);
     counter = &zone.add<Counter>();
     SceneNode& all = s->createNode("Boxes");
@@ -197,8 +197,8 @@ void report(benchmark::State& state, BoxYard& y, double sim, double trig, double
 }
 
 // The first second: they fall the last few centimetres and come to rest.
-void settle(benchmark::State& state, bool boxGround) {
-  BoxYard y(static_cast<int>(state.range(0)), boxGround);
+void settle(benchmark::State& state, bool plane) {
+  BoxYard y(static_cast<int>(state.range(0)), plane);
   y.rt.frame(kStep);  // joins the world
   PhysicsWorld& world = y.world();
   world.setTiming(true);
@@ -217,9 +217,9 @@ void settle(benchmark::State& state, bool boxGround) {
 }
 void BoxesSettling(benchmark::State& state) { settle(state, false); }
 BENCHMARK(BoxesSettling)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(50)->Unit(benchmark::kMillisecond);
-// The same on a wide box for ground: Bullet's box-box test at every contact.
-void BoxesSettlingOnBox(benchmark::State& state) { settle(state, true); }
-BENCHMARK(BoxesSettlingOnBox)->Arg(10000)->Iterations(50)->Unit(benchmark::kMillisecond);
+// The same on a plane for ground: Bullet's convex-plane test at every contact.
+void BoxesSettlingOnPlane(benchmark::State& state) { settle(state, true); }
+BENCHMARK(BoxesSettlingOnPlane)->Arg(10000)->Iterations(50)->Unit(benchmark::kMillisecond);
 
 // The same first second stepped in Bullet alone, from the same start.
 void BoxesSettlingBareBullet(benchmark::State& state) {
@@ -232,8 +232,8 @@ void BoxesSettlingBareBullet(benchmark::State& state) {
 BENCHMARK(BoxesSettlingBareBullet)->Arg(10000)->Iterations(50)->Unit(benchmark::kMillisecond);
 
 // Once every box sleeps: nothing about them changes.
-void BoxesAsleep(benchmark::State& state) {
-  BoxYard y(static_cast<int>(state.range(0)));
+void asleep(benchmark::State& state, bool plane) {
+  BoxYard y(static_cast<int>(state.range(0)), plane);
   for (int i = 0; i < 1000 && (i < 10 || y.awake() > 0); ++i) y.rt.frame(kStep);
   PhysicsWorld& world = y.world();
   world.setTiming(true);
@@ -246,7 +246,11 @@ void BoxesAsleep(benchmark::State& state) {
   }
   report(state, y, sim, trig, calls);
 }
+void BoxesAsleep(benchmark::State& state) { asleep(state, false); }
 BENCHMARK(BoxesAsleep)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+void BoxesAsleepOnPlane(benchmark::State& state) { asleep(state, true); }
+BENCHMARK(BoxesAsleepOnPlane)->Arg(10000)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 // The same sleeping yard stepped in Bullet alone.
 void BoxesAsleepBareBullet(benchmark::State& state) {

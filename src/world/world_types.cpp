@@ -4,6 +4,7 @@
 #include "world/audios.h"
 #include "world/helped_fork.h"
 #include "world/map_manager.h"
+#include "world/map_marker.h"
 #include "world/menu_camera.h"
 #include "world/menu_camera_x.h"
 #include "world/minimap_cam.h"
@@ -29,6 +30,7 @@ void registerWorldTypes(TypeRegistry& r) {
   r.add<NAVIGATE>("NAVIGATE");
   r.add<MinimapCam>("MinimapCam");
   r.add<MinimapMarker>("MinimapMarker");
+  r.add<MapMarker>("MapMarker");
   r.add<MapManager>("MapManager");
   r.add<MovingPlatform>("MovingPlatform");
   r.add<Rotate>("Rotate");

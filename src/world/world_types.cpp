@@ -18,6 +18,7 @@
 #include "world/rotate.h"
 #include "world/rotate_90_degrees.h"
 #include "world/rotator.h"
+#include "world/scenery_generator.h"
 #include "world/waypoint.h"
 
 namespace truck {
@@ -31,6 +32,7 @@ void registerWorldTypes(TypeRegistry& r) {
   r.add<MinimapCam>("MinimapCam");
   r.add<MinimapMarker>("MinimapMarker");
   r.add<MapMarker>("MapMarker");
+  r.add<SceneryGenerator>("SceneryGenerator");
   r.add<MapManager>("MapManager");
   r.add<MovingPlatform>("MovingPlatform");
   r.add<Rotate>("Rotate");

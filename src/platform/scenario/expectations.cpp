@@ -162,7 +162,7 @@ void Runner::expectStep(const Json& e) {
                " of " + n.path() + " to be " + show(near) + " within " + show(Json(tol)) + ", found " +
                show(FieldCodec<Vec3>::write(found)));
   } else {
-    for (const char* k : {"opened", "requests"})
+    for (const char* k : {"opened", "requests", "advert"})
       if (e.contains(k)) return serviceExpect(k, e);
     failWith("unknown expectation");
   }

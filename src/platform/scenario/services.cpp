@@ -122,6 +122,13 @@ void Runner::serviceStep(const std::string& key, const Json& s) {
       scripted->setRewardedOutcome(outcome);
     else
       rt_->setService<AdService>(std::make_unique<ScriptedAdService>(outcome));
+  } else if (key == "advert") {
+    // The player's close button on the advert overlay, as the window offers it.
+    allowKeys(s, {"advert"});
+    if (s["advert"] != "close") failWith("\"advert\" takes \"close\", found " + show(s["advert"]));
+    AdService& ads = AdService::of(*rt_);
+    if (!ads.overlay()) failWith("no advert is on screen to close");
+    ads.closeOverlay();
   } else if (key == "promoPopup") {
     allowKeys(s, {"promoPopup"});
     const Json& v = s["promoPopup"];
@@ -135,6 +142,16 @@ void Runner::serviceStep(const std::string& key, const Json& s) {
 }
 
 void Runner::serviceExpect(const std::string& key, const Json& e) {
+  if (key == "advert") {
+    allowKeys(e, {"advert"});
+    const AdOverlay* shown = AdService::of(*rt_).overlay();
+    std::string found = !shown ? "none" : shown->kind == AdOverlay::Kind::RewardedVideo ? "video" : "interstitial";
+    const Json& want = e["advert"];
+    if (want != "none" && want != "video" && want != "interstitial")
+      failWith("\"advert\" takes \"video\", \"interstitial\" or \"none\", found " + show(want));
+    if (want != found) failWith("expected the advert on screen to be " + show(want) + ", found \"" + found + "\"");
+    return;
+  }
   if (key == "opened") {
     allowKeys(e, {"opened"});
     if (!e["opened"].is_string()) failWith("\"opened\" takes a URL");

@@ -149,7 +149,7 @@ void Runner::runStep(const Json& s) {
     if (!s["expect"].is_object()) failWith("\"expect\" takes an expectation object");
     expectStep(s["expect"]);
   } else {
-    for (const char* k : {"touch", "drag", "adverts", "promoPopup"})
+    for (const char* k : {"touch", "drag", "adverts", "advert", "promoPopup"})
       if (s.contains(k)) return serviceStep(k, s);
     failWith("unknown step");
   }

@@ -9,7 +9,7 @@ namespace truck::scenario_runner {
 void Runner::expectStep(const Json& e) {
   auto want = [&](const char* key) -> const Json& { return need(e, key); };
   if (e.contains("text")) {
-    allowKeys(e, {"text", "equals", "contains"});
+    allowKeys(e, {"text", "equals", "contains"}, true);
     SceneNode& n = node(e["text"]);
     TextLabel* label = n.get<TextLabel>();
     if (!label) failWith("node " + n.path() + " has no TextLabel");
@@ -21,13 +21,13 @@ void Runner::expectStep(const Json& e) {
                  show(Json(label->text)));
       return;
     }
-    expectValue("the text of " + n.path(), Json(label->text), want("equals"));
+    expectValue("the text of " + n.path(), Json(label->text), wanted(e));
   } else if (e.contains("active")) {
-    allowKeys(e, {"active", "equals"});
+    allowKeys(e, {"active", "equals"}, true);
     SceneNode& n = node(e["active"]);
-    expectValue(n.path() + " active in the scene", Json(n.activeInHierarchy()), want("equals"));
+    expectValue(n.path() + " active in the scene", Json(n.activeInHierarchy()), wanted(e));
   } else if (e.contains("exists")) {
-    allowKeys(e, {"exists", "equals"});
+    allowKeys(e, {"exists", "equals"}, true);
     if (!e["exists"].is_string()) failWith("\"exists\" takes a link");
     std::string text = e["exists"].get<std::string>();
     bool found = false;
@@ -39,28 +39,22 @@ void Runner::expectStep(const Json& e) {
           if (!c->destroyPending() && c->typeName() == text.substr(hash + 1)) found = true;
       }
     }
-    expectValue(text + " to exist: it", Json(found), want("equals"));
+    expectValue(text + " to exist: it", Json(found), wanted(e));
   } else if (e.contains("field")) {
-    allowKeys(e, {"field", "name", "equals", "near", "tolerance"});
+    allowKeys(e, {"field", "name", "equals"}, true);
     const Json& name = want("name");
     if (!name.is_string()) failWith("\"name\" takes a field name");
     Component& c = component(e["field"], name.get<std::string>());
     Json found = readComponentField(c, name.get<std::string>());
     std::string what = "field " + name.get<std::string>() + " of " + c.node().path() + "#" + c.typeName();
-    if (e.contains("near")) {
-      Json m = {{"near", e["near"]}};
-      if (e.contains("tolerance")) m["tolerance"] = e["tolerance"];
-      expectValue(what, found, m);
-    } else {
-      expectValue(what, found, want("equals"));
-    }
+    expectValue(what, found, wanted(e));
   } else if (e.contains("static")) {
-    allowKeys(e, {"static", "equals"});
+    allowKeys(e, {"static", "equals"}, true);
     if (!e["static"].is_string()) failWith("\"static\" takes Type.name");
     std::unique_ptr<Describable> holder;
     std::unique_ptr<FieldAccess> access;
     FieldAccess& f = staticField(e["static"].get<std::string>(), holder, access);
-    expectValue(e["static"].get<std::string>(), f.write(), want("equals"));
+    expectValue(e["static"].get<std::string>(), f.write(), wanted(e));
   } else if (e.contains("store")) {
     allowKeys(e, {"store"});
     const Json& st = e["store"];

@@ -40,6 +40,12 @@ void checkMatcherShape(const Json& m) {
 
 }  // namespace
 
+bool isMatcherKey(std::string_view k) {
+  for (const char* key : {"min", "max", "near", "tolerance", "not", "oneOf"})
+    if (k == key) return true;
+  return false;
+}
+
 // Kinds of matcher object that may stand where a value is expected.
 bool isMatcher(const Json& j) {
   if (!j.is_object() || j.empty()) return false;

@@ -4,6 +4,7 @@
 // states a range, a neighbourhood, a negation or a choice.
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "platform/scene/describe.h"
 
@@ -11,6 +12,13 @@ namespace truck::scenario_runner {
 
 constexpr double kDefaultTolerance = 1e-4;
 
+// The matcher objects there are, for messages.
+inline constexpr const char* kMatcherForms =
+    "{\"min\": A, \"max\": B} (either or both), {\"near\": X, \"tolerance\": T} (tolerance optional), "
+    "{\"not\": V} or {\"oneOf\": [V, ...]}";
+
+// Whether k is a key of some matcher object.
+bool isMatcherKey(std::string_view k);
 // Whether j is a matcher object rather than a plain value.
 bool isMatcher(const Json& j);
 // Whether found satisfies want; throws ScenarioFailure for a malformed matcher.

@@ -94,7 +94,11 @@ class Runner {
                            std::unique_ptr<FieldAccess>& access);
   Json readComponentField(Component& c, const std::string& name);
   const Json& need(const Json& step, const char* key);
-  void allowKeys(const Json& step, std::initializer_list<const char*> keys);
+  // Refuses keys not listed; withMatchers also allows a matcher's keys.
+  void allowKeys(const Json& step, std::initializer_list<const char*> keys, bool withMatchers = false);
+  // The value an expectation wants: its "equals", or the matcher written
+  // with its keys beside the subject ({"field": .., "name": .., "min": 1}).
+  Json wanted(const Json& e);
   void expectValue(const std::string& what, const Json& found, const Json& want);
 
   // ---- the outside services and touch and drag input ----

@@ -15,12 +15,23 @@ const Json& Runner::need(const Json& step, const char* key) {
   return *it;
 }
 
-void Runner::allowKeys(const Json& step, std::initializer_list<const char*> keys) {
+void Runner::allowKeys(const Json& step, std::initializer_list<const char*> keys, bool withMatchers) {
   for (auto& [k, v] : step.items()) {
-    bool ok = false;
+    bool ok = withMatchers && isMatcherKey(k);
     for (auto* key : keys) ok = ok || k == key;
     if (!ok) failWith("unknown key \"" + k + "\"");
   }
+}
+
+Json Runner::wanted(const Json& e) {
+  Json m = Json::object();
+  for (auto& [k, v] : e.items())
+    if (isMatcherKey(k)) m[k] = v;
+  if (m.empty()) return need(e, "equals");
+  if (e.contains("equals")) failWith("takes \"equals\" or a matcher beside it, not both");
+  if (!isMatcher(m))
+    failWith("the matcher " + show(m) + " mixes keys that do not go together: " + kMatcherForms);
+  return m;
 }
 
 void Runner::expectValue(const std::string& what, const Json& found, const Json& want) {

@@ -1,4 +1,5 @@
 // The outside services and touch and drag input.
+#include "platform/scenario/matchers.h"
 #include "platform/scenario/runner.h"
 #include "platform/services/game_settings.h"
 #include "platform/services/http_client.h"
@@ -147,9 +148,9 @@ void Runner::serviceExpect(const std::string& key, const Json& e) {
     const AdOverlay* shown = AdService::of(*rt_).overlay();
     std::string found = !shown ? "none" : shown->kind == AdOverlay::Kind::RewardedVideo ? "video" : "interstitial";
     const Json& want = e["advert"];
-    if (want != "none" && want != "video" && want != "interstitial")
+    if (!isMatcher(want) && want != "none" && want != "video" && want != "interstitial")
       failWith("\"advert\" takes \"video\", \"interstitial\" or \"none\", found " + show(want));
-    if (want != found) failWith("expected the advert on screen to be " + show(want) + ", found \"" + found + "\"");
+    expectValue("the advert on screen", Json(found), want);
     return;
   }
   if (key == "opened") {

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "platform/input/key_names.h"
 #include "platform/scenario/runner.h"
 #include "platform/ui/button.h"
 #include "platform/ui/input_field.h"
@@ -116,7 +117,8 @@ void Runner::runStep(const Json& s) {
     allowKeys(s, {"key", "held"});
     const Json& k = s["key"];
     if (!k.is_string() || k.get<std::string>().empty()) failWith("\"key\" takes a key name");
-    std::string name = k.get<std::string>();
+    std::string name = knownKeyName(k.get<std::string>());
+    if (name.empty()) failWith(unknownKeyMessage(k.get<std::string>()));
     if (auto h = s.find("held"); h != s.end()) {
       if (!h->is_boolean()) failWith("\"held\" takes a boolean");
       if (h->get<bool>()) rt_->input().pressKey(name);

@@ -189,6 +189,13 @@ float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
   };
   const Vec3 to = from + dir * length;
   for (Group& g : groups_) {
+    // The followed node's own tree hides nothing of itself. Its boxes go
+    // unchecked, so the next look at it checks each one again.
+    if (g.top == train_ || (trailer_ && g.top == trailer_)) {
+      g.checked = false;
+      g.indexed = false;
+      continue;
+    }
     // Nothing under this top-level node has moved since its boxes were
     // brought up to date: every known box holds, and only shapes near the
     // way need a look.

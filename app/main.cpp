@@ -52,7 +52,7 @@ bool hasDisplay() {
 int listStoreCommand(const std::string& dataDir) {
   std::unique_ptr<truck::PrefStore> store;
   try {
-    store = truck::PrefStore::openFile(truck::storeFilePath(dataDir));
+    store = truck::PrefStore::openForReading(truck::storeFilePath(dataDir));
   } catch (const truck::StoreError& e) {
     std::fprintf(stderr, "truckgame: %s\n", e.what());
     return 1;

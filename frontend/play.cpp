@@ -155,7 +155,12 @@ int playWindowed(Runtime& rt, const PlayOptions& o) {
     }
   }
   if (o.bench) reportFrames(bench, *game);
-  rt.store().flush();
+  // Every ended frame that can be written is; what cannot is named.
+  if (!rt.store().save(true)) {
+    std::fprintf(stderr, "truckgame: progress since the last save is lost: %s\n", rt.store().saveError().c_str());
+    status = 1;
+  }
+  std::fflush(stdout);
   return status;
 }
 

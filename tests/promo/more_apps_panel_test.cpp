@@ -90,6 +90,9 @@ class HostileServer : public testing::PanelFixture {
         std::string chunk(4096, 'y');
         return !release && sink.write(chunk.data(), chunk.size());
       });
+    } else if (how == "error") {  // an error page that reads as a catalogue
+      res.status = 500;
+      res.set_content(catalogue, "text/plain");
     } else if (how == "big") {
       res.set_content("12345" + std::string(100 * 1024, 'z') + "<->b<->c", "text/plain");
     } else if (how == "tofile") {
@@ -131,7 +134,8 @@ TEST_F(HostileServer, ACatalogueThatFailsInAnyWayEndsAsTheCatalogueError) {
   };
   for (const Case& c : {Case{"hang", "timed out"}, Case{"forever", "timed out"}, Case{"flood", "larger than 65536 bytes"},
                         Case{"big", "larger than 65536 bytes"}, Case{"tofile", "failed"}, Case{"toftp", "failed"},
-                        Case{"todict", "failed"}}) {
+                        Case{"todict", "failed"}, Case{"error", "answered with status 500"}}) {
+    catalogue = "12345com.a<->A<->/a.png";
     useBase(std::string("all_") + c.how);
     uint64_t from = rt->log().total();
     load();

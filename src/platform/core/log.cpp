@@ -4,7 +4,38 @@
 
 namespace truck {
 
+namespace {
+
+// Lines may carry text from outside (a server's names, a file's): control
+// characters are shown escaped, so none reaches a terminal as a command.
+void escapeControls(std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && static_cast<unsigned char>(text[i]) >= 0x20 && text[i] != 0x7f) ++i;
+  if (i == text.size()) return;
+  std::string out = text.substr(0, i);
+  for (; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != 0x7f) {
+      out += static_cast<char>(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    }
+  }
+  text = std::move(out);
+}
+
+}  // namespace
+
 void Log::line(std::string text) {
+  escapeControls(text);
   if (echo_) std::fprintf(stderr, "%s\n", text.c_str());
   lines_.push_back(std::move(text));
   ++total_;

@@ -18,6 +18,7 @@
 #include "frontend/ui_painter.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/scene/runtime.h"
+#include "platform/view/quality_settings.h"
 
 namespace truck {
 
@@ -95,6 +96,7 @@ WindowedGame::WindowedGame(Runtime& rt, const WindowOptions& o) : rt_(rt), impl_
   if (o.audio && !audio_->open())
     std::fprintf(stderr, "truckgame: playing without sound: %s\n", audio_->deviceError().c_str());
   ui_ = std::make_unique<UiInteraction>(rt_);
+  pinnedQuality_ = o.quality;
   mapping_ = ScreenMapping::fit(rt_.scene().settings().screen, Vec2(o.width, o.height), Vec2(o.width, o.height));
 }
 
@@ -248,6 +250,8 @@ void WindowedGame::draw() {
   ImGui::NewFrame();
   ImGuiIO& io = ImGui::GetIO();
   renderer_->setFont(impl_->fonts.largest(), static_cast<unsigned>(reinterpret_cast<intptr_t>(io.Fonts->TexID)));
+  QualitySettings& quality = QualitySettings::of(rt_);
+  renderer_->setQuality(quality.render(pinnedQuality_ >= 0 ? pinnedQuality_ : quality.level()));
   renderer_->render(rt_.scene(), mapping_);
   if (capture_) capturedScene_ = readPixels();
   times_.scene = msSince(t);

@@ -1,12 +1,12 @@
 #include "frontend/input_script.h"
 
-#include "platform/core/json_file.h"
-
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <limits>
 #include <set>
+
+#include "platform/core/json_file.h"
 
 #include "platform/input/key_names.h"
 

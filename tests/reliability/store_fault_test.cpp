@@ -1,4 +1,5 @@
 // The store under a failing disk, a power cut and a second copy of the game.
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include "platform/store/pref_store.h"
 #include "platform/temp_files.h"
 #include "reliability/fault_vfs.h"
+#include "reliability/run_program.h"
 
 namespace truck {
 namespace {
@@ -161,24 +163,15 @@ TEST(StoreFaultTest, ASecondCopyOnOneDataFolderIsRefusedNamingTheFolderAndTheRun
   ASSERT_EQ(read(ready[0], &c, 1), 1);
   close(ready[0]);
 
-  auto run = [&](const std::string& args) {
-    std::string cmd = std::string(TRUCKGAME_PROGRAM) + " --data-dir " + data + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[512];
-    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    int status = pclose(p);
-    return std::pair{WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-  };
-  auto [code, out] = run("autopilot --jobs 1 --max-seconds 5");
-  EXPECT_NE(code, 0) << out;
-  EXPECT_NE(out.find("data folder '" + data + "' is in use by another copy of the game (process " +
-                     std::to_string(first) + ")"),
-            std::string::npos)
-      << out;
-  auto [storeCode, listing] = run("store");
-  EXPECT_EQ(storeCode, 0) << listing;
-  EXPECT_NE(listing.find("money = 77"), std::string::npos) << listing;
+  fs::path scratch = dir.path("scratch");
+  fs::create_directories(scratch);
+  RunResult second = runProgram({"--data-dir", data, "autopilot", "--jobs", "1"}, scratch);
+  EXPECT_EQ(second.status, 1) << second.out << second.err;
+  EXPECT_EQ(second.err, "truckgame: data folder '" + data + "' is in use by another copy of the game (process " +
+                            std::to_string(first) + ")\n");
+  RunResult listing = runProgram({"--data-dir", data, "store"}, scratch);
+  EXPECT_EQ(listing.status, 0) << listing.err;
+  EXPECT_NE(listing.out.find("money = 77"), std::string::npos) << listing.out;
 
   // A killed copy leaves no lock behind.
   kill(first, SIGKILL);

@@ -22,12 +22,18 @@ WindowSettings WindowSettings::load(const std::string& file, std::string& error)
   std::error_code ec;
   if (!fs::exists(file, ec)) return s;
   nlohmann::json j;
+  std::string text;
   try {
     // A settings file is a few bytes: anything large is not one.
-    j = readJsonInput(file, 1 << 16);
+    text = readInputFile(file, 1 << 16);
   } catch (const InputFileError& e) {
     error = e.what();
     return s;
+  }
+  try {
+    j = parseJsonText(text, file);
+  } catch (const InputFileError&) {
+    j = nullptr;
   }
   if (!j.is_object()) {
     error = file + ": not a JSON object";

@@ -31,7 +31,7 @@ TEST(CommandLine, GlobalOptionsGoBeforeOrAfterTheCommand) {
       {{"scenario", scenario, "--promo-server", "ftp://x"}, 2, "--promo-server takes an http://"},
       {{"scenario", "--seed", "7", scenario}, 0, "scenario passed"},
       {{"store", "--colour", "red", "--data-dir", data}, 109, "--colour"},
-      {{"store", "--seed", "many", "--data-dir", data}, 104, "--seed"},
+      {{"store", "--seed", "many", "--data-dir", data}, 105, "--seed: takes a whole number"},
   };
   for (const Case& c : cases) {
     std::string line;

@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
   auto* autopilot = app.add_subcommand("autopilot", "Drive career jobs headless and print what the player would see");
   truck::AutopilotOptions pilot;
   autopilot->add_option("--jobs", pilot.jobs, "Jobs to deliver before stopping (0: no limit)")
-      ->check(CLI::NonNegativeNumber);
+      ->check(CLI::Range(0, std::numeric_limits<int>::max()));
   autopilot->add_option("--max-seconds", pilot.maxGameSeconds, "Game seconds before giving up")
       ->check(finiteWithin(std::numeric_limits<double>::min(), 1e9, "takes game seconds above 0, at most 1e9"));
   autopilot->add_flag("--memory", pilot.reportMemory, "Print resident memory every game hour and at the end");

@@ -10,6 +10,8 @@
 
 #include "panel_fixture.h"
 #include "platform/loopback_server.h"
+#include "platform/services/http_client.h"
+#include "promo/catalogue.h"
 
 namespace truck {
 namespace {
@@ -191,6 +193,23 @@ TEST_F(HostileServer, IconsThatFailInAnyWayStillGiveTheirEntriesInOrder) {
   EXPECT_TRUE(loggedLine("more apps: answer from " + base + "/icon/flood", "larger than 65536 bytes"));
   EXPECT_TRUE(loggedLine("more apps: address scheme \"file\" is not fetched", ""));
   EXPECT_FALSE(node("/Canvas/Status").activeSelf());
+  EXPECT_FALSE(panel().isBusy);
+}
+
+// 100,000 entries (6 MB, within the game's answer cap) through the panel:
+// the first 256 are shown, the rest dropped with one line.
+TEST_F(HostileServer, AHugeCatalogueShowsItsFirstEntriesAndSaysOnceHowManyWentUnshown) {
+  http.settings().maxResponseBytes = HttpClient::Settings{}.maxResponseBytes;
+  catalogue = "12345";
+  for (int i = 0; i < 100000; ++i) catalogue += "com.app" + std::to_string(i) + "<->App " + std::to_string(i) + "<-><->";
+  ASSERT_LT(catalogue.size(), http.settings().maxResponseBytes);
+  useBase("ok");
+  uint64_t from = rt->log().total();
+  load();
+  framesUntilSettled();
+  ASSERT_EQ(entries().size(), kMaxCatalogueEntries);
+  EXPECT_EQ(entryName(kMaxCatalogueEntries - 1), "App 255");
+  EXPECT_EQ(rt->log().count("more apps: 99744 catalogue entries dropped (at most 256 apps, 2048 characters a part)", from), 1);
   EXPECT_FALSE(panel().isBusy);
 }
 

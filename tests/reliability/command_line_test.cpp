@@ -82,6 +82,7 @@ TEST(CommandLine, ValuesOutOfRangeAreRefusedNamingTheOption) {
     RunResult r = runProgram(args, scratch);
     EXPECT_NE(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.err.find(c.option), std::string::npos) << r.err;
+    EXPECT_LT(r.err.size(), 200u) << "a short message, not " << r.err;
     EXPECT_TRUE(std::filesystem::is_empty(data)) << "the store was touched";
   }
   RunResult empty = runProgram({"--data-dir", "", "autopilot"}, scratch);

@@ -64,7 +64,8 @@ void Runner::runStep(const Json& s) {
     // Whole frames until that much frame time has passed.
     double frames = n.is_number() ? std::ceil(n.get<double>() / dt_ - 1e-6) : -1;
     if (!n.is_number() || !(n.get<double>() >= 0) || !(frames <= INT32_MAX))
-      failWith("\"seconds\" takes a number from 0 to " + std::to_string(INT32_MAX) + " frames' time, found " + show(n));
+      failWith("\"seconds\" takes a number from 0 to " + fmtSeconds(INT32_MAX * double(dt_)) + " (" +
+               std::to_string(INT32_MAX) + " frames of " + fmtSeconds(dt_) + " s), found " + show(n));
     runFrames(static_cast<int64_t>(frames));
   } else if (s.contains("set")) {
     setStep(s);

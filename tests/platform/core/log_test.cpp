@@ -15,6 +15,7 @@ TEST(Log, ControlCharactersInALineAreWrittenEscaped) {
       {"one\r\ntwo\tthree", "one\\r\\ntwo\\tthree"},
       {std::string("nul\0end", 7), "nul\\x00end"},
       {"del\x7f", "del\\x7f"},
+      {"csi\xc2\x9b" "31m, nbsp\xc2\xa0kept", "csi\\u009b31m, nbsp\xc2\xa0kept"},
   };
   Log log;
   for (auto& c : cases) {

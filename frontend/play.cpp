@@ -202,8 +202,14 @@ int playWindowed(Runtime& rt, const PlayOptions& o) {
   if (o.bench) reportFrames(bench, *game);
   // Every ended frame that can be written is; what cannot is named.
   if (!rt.store().save(true)) {
-    std::fprintf(stderr, "truckgame: progress since the last save is lost: %s\n", rt.store().saveError().c_str());
-    status = 1;
+    // Values that reached the journal are safe; only the flush into the file failed.
+    if (rt.store().hasPending()) {
+      std::fprintf(stderr, "truckgame: progress since the last save is lost: %s\n", rt.store().saveError().c_str());
+      status = 1;
+    } else {
+      std::fprintf(stderr, "truckgame: progress is saved in the store's journal, not yet in the file itself: %s\n",
+                   rt.store().saveError().c_str());
+    }
   }
   std::fflush(stdout);
   return status;

@@ -331,6 +331,36 @@ TEST_F(SceneLoaderTest, FilesThatAreNoRegularFileOrTooLargeAreRefusedUnread) {
   }
 }
 
+// The deepest tree the limits let through loads, links to its leaf, runs
+// and is freed, also in the sanitizer build, whose frames are far larger.
+TEST_F(SceneLoaderTest, TheDeepestTreeWithinTheLimitsLoadsRunsAndGoes) {
+  auto chain = [](int levels, const std::string& leaf) {
+    std::string s;
+    for (int i = 0; i < levels; ++i) s += R"({"name": "n", "position": [0, 1, 0], "children": [)";
+    s += leaf;
+    for (int i = 0; i < levels; ++i) s += "]}";
+    return s;
+  };
+  // 200 levels in the scene, then a copy of a template 56 levels deep: 256 in all.
+  files.write("deep.json", chain(55, R"({"name": "Leaf", "components": [{"type": "Probe"}]})"));
+  std::string leafPath;
+  for (int i = 0; i < 200; ++i) leafPath += "/n";
+  leafPath += "/T";
+  for (int i = 0; i < 54; ++i) leafPath += "/n";
+  leafPath += "/Leaf";
+  files.write("s.json", "{\"nodes\": [" + chain(200, R"({"template": "deep.json", "name": "T"})") +
+                            R"(, {"name": "P", "components": [{"type": "Probe", "target": ")" + leafPath + R"("}]}]})");
+  files.write("plain.json", R"({"nodes": [{"name": "P"}]})");
+  Scene& scene = run("s.json");
+  SceneNode* leaf = scene.findNode(leafPath);
+  ASSERT_NE(leaf, nullptr);
+  EXPECT_EQ(scene.findNode("/P")->get<Probe>()->target.get(), leaf);
+  EXPECT_NEAR(leaf->transform().position().y, 255.f, 1e-3f);
+  rt.frames(3, 0.02f);
+  run("plain.json");  // the deep scene is freed
+  EXPECT_EQ(rt.scene().findNode(leafPath), nullptr);
+}
+
 TEST_F(SceneLoaderTest, TemplateCopiedTwiceLinksIntoEachCopy) {
   files.write("trucks/a.json", R"({"name": "TruckA", "position": [0, 0, 5], "components": [
       {"type": "Probe", "target": "/TruckA/Chassis", "text": "/TruckA/Plate#TextLabel", "stops": ["/TruckA"]}],

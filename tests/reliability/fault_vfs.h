@@ -119,59 +119,62 @@ class FaultVfs {
     return rc;
   }
 
-  static inline const sqlite3_io_methods kMethods = {
-      3,
-      [](sqlite3_file* f) {
-        File& file = of(f);
-        return file.real()->pMethods->xClose(file.real());
-      },
-      [](sqlite3_file* f, void* buf, int n, sqlite3_int64 off) {
-        return of(f).real()->pMethods->xRead(of(f).real(), buf, n, off);
-      },
-      [](sqlite3_file* f, const void* buf, int n, sqlite3_int64 off) {
-        File& file = of(f);
-        file.vfs->tick();
-        if (file.vfs->failWith) return file.vfs->failWith;
-        return file.real()->pMethods->xWrite(file.real(), buf, n, off);
-      },
-      [](sqlite3_file* f, sqlite3_int64 size) {
-        File& file = of(f);
-        if (file.vfs->failWith) return file.vfs->failWith;
-        return file.real()->pMethods->xTruncate(file.real(), size);
-      },
-      [](sqlite3_file* f, int flags) {
-        File& file = of(f);
-        file.vfs->tick();
-        if (file.vfs->failWith) return SQLITE_IOERR_FSYNC;
-        int rc = file.real()->pMethods->xSync(file.real(), flags);
-        if (rc == SQLITE_OK && file.path) file.vfs->synced[file.path] = contents(file.path);
-        return rc;
-      },
-      [](sqlite3_file* f, sqlite3_int64* size) { return of(f).real()->pMethods->xFileSize(of(f).real(), size); },
-      [](sqlite3_file* f, int lock) { return of(f).real()->pMethods->xLock(of(f).real(), lock); },
-      [](sqlite3_file* f, int lock) { return of(f).real()->pMethods->xUnlock(of(f).real(), lock); },
-      [](sqlite3_file* f, int* out) { return of(f).real()->pMethods->xCheckReservedLock(of(f).real(), out); },
-      [](sqlite3_file* f, int op, void* arg) { return of(f).real()->pMethods->xFileControl(of(f).real(), op, arg); },
-      [](sqlite3_file* f) { return of(f).real()->pMethods->xSectorSize(of(f).real()); },
-      [](sqlite3_file* f) { return of(f).real()->pMethods->xDeviceCharacteristics(of(f).real()); },
-      [](sqlite3_file* f, int pg, int sz, int extend, void volatile** p) {
-        return of(f).real()->pMethods->xShmMap(of(f).real(), pg, sz, extend, p);
-      },
-      [](sqlite3_file* f, int off, int n, int flags) {
-        return of(f).real()->pMethods->xShmLock(of(f).real(), off, n, flags);
-      },
-      [](sqlite3_file* f) { of(f).real()->pMethods->xShmBarrier(of(f).real()); },
-      [](sqlite3_file* f, int del) { return of(f).real()->pMethods->xShmUnmap(of(f).real(), del); },
-      // No memory-mapped reads: every read and write goes through the calls above.
-      [](sqlite3_file*, sqlite3_int64, int, void** p) {
-        *p = nullptr;
-        return SQLITE_OK;
-      },
-      [](sqlite3_file*, sqlite3_int64, void*) { return SQLITE_OK; },
-  };
+  // Defined below the class: its calls reach into the finished class.
+  static const sqlite3_io_methods kMethods;
 
   sqlite3_vfs* real_;
   sqlite3_vfs vfs_{};
+};
+
+inline const sqlite3_io_methods FaultVfs::kMethods = {
+    3,
+    [](sqlite3_file* f) {
+      File& file = of(f);
+      return file.real()->pMethods->xClose(file.real());
+    },
+    [](sqlite3_file* f, void* buf, int n, sqlite3_int64 off) {
+      return of(f).real()->pMethods->xRead(of(f).real(), buf, n, off);
+    },
+    [](sqlite3_file* f, const void* buf, int n, sqlite3_int64 off) {
+      File& file = of(f);
+      file.vfs->tick();
+      if (file.vfs->failWith) return file.vfs->failWith;
+      return file.real()->pMethods->xWrite(file.real(), buf, n, off);
+    },
+    [](sqlite3_file* f, sqlite3_int64 size) {
+      File& file = of(f);
+      if (file.vfs->failWith) return file.vfs->failWith;
+      return file.real()->pMethods->xTruncate(file.real(), size);
+    },
+    [](sqlite3_file* f, int flags) {
+      File& file = of(f);
+      file.vfs->tick();
+      if (file.vfs->failWith) return SQLITE_IOERR_FSYNC;
+      int rc = file.real()->pMethods->xSync(file.real(), flags);
+      if (rc == SQLITE_OK && file.path) file.vfs->synced[file.path] = contents(file.path);
+      return rc;
+    },
+    [](sqlite3_file* f, sqlite3_int64* size) { return of(f).real()->pMethods->xFileSize(of(f).real(), size); },
+    [](sqlite3_file* f, int lock) { return of(f).real()->pMethods->xLock(of(f).real(), lock); },
+    [](sqlite3_file* f, int lock) { return of(f).real()->pMethods->xUnlock(of(f).real(), lock); },
+    [](sqlite3_file* f, int* out) { return of(f).real()->pMethods->xCheckReservedLock(of(f).real(), out); },
+    [](sqlite3_file* f, int op, void* arg) { return of(f).real()->pMethods->xFileControl(of(f).real(), op, arg); },
+    [](sqlite3_file* f) { return of(f).real()->pMethods->xSectorSize(of(f).real()); },
+    [](sqlite3_file* f) { return of(f).real()->pMethods->xDeviceCharacteristics(of(f).real()); },
+    [](sqlite3_file* f, int pg, int sz, int extend, void volatile** p) {
+      return of(f).real()->pMethods->xShmMap(of(f).real(), pg, sz, extend, p);
+    },
+    [](sqlite3_file* f, int off, int n, int flags) {
+      return of(f).real()->pMethods->xShmLock(of(f).real(), off, n, flags);
+    },
+    [](sqlite3_file* f) { of(f).real()->pMethods->xShmBarrier(of(f).real()); },
+    [](sqlite3_file* f, int del) { return of(f).real()->pMethods->xShmUnmap(of(f).real(), del); },
+    // No memory-mapped reads: every read and write goes through the calls above.
+    [](sqlite3_file*, sqlite3_int64, int, void** p) {
+      *p = nullptr;
+      return SQLITE_OK;
+    },
+    [](sqlite3_file*, sqlite3_int64, void*) { return SQLITE_OK; },
 };
 
 }  // namespace truck::testing

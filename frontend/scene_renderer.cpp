@@ -714,7 +714,8 @@ int SceneRenderer::gatherBatches(const Mat4& viewProj, bool casters) {
       for (const Item& it : items_) {
         if (it.shape != shape || (kind == 2) != it.transparent || (kind < 2 && (kind == 1) != it.mirrored)) continue;
         // The ground takes shadows; casting its own would only speckle it.
-        if (casters && it.emission.w > 0.5f) continue;
+        // Glowing markers and map icons high above the truck cast none.
+        if (casters && (it.emission.w > 0.5f || Vec3(it.emission) != Vec3(0.f))) continue;
         if (!frustum.seesSphere(it.centre, it.radius)) continue;
         Instance in;
         const float* m = &it.model[0][0];

@@ -102,12 +102,13 @@ float FollowCamera::rearReach(const SceneNode& t) {
   const Vec3 origin = t.transform().position();
   const Vec3 back = -headingOf(t.transform());
   // The bare truck ends a little behind its own rearmost wheel; anything
-  // further back is towed.
+  // further back is towed. A towed trailer's wheels are on a body of its own.
   wheels_.clear();
   t.getAllInChildren(wheels_);
   ownReach_ = -1.f;
+  const RigidBody* own = t.getInParent<RigidBody>();
   for (WheelCollider* w : wheels_)
-    if (w->enabled())
+    if (w->enabled() && w->node().getInParent<RigidBody>() == own)
       ownReach_ = std::max(ownReach_, glm::dot(w->node().transform().position() - origin, back) + w->radius + 1.f);
   float reach = 0.f;
   for (MeshRenderer* r : shapes_) {

@@ -501,7 +501,7 @@ void SceneRenderer::ensureViewBuffer(int width, int height, int samples) {
   glGenRenderbuffers(1, &view_.color);
   glGenRenderbuffers(1, &view_.depth);
   glBindRenderbuffer(GL_RENDERBUFFER, view_.color);
-  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGB8, width, height);
   glBindRenderbuffer(GL_RENDERBUFFER, view_.depth);
   glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
   glBindFramebuffer(GL_FRAMEBUFFER, view_.fbo);
@@ -513,7 +513,7 @@ void SceneRenderer::ensureViewBuffer(int width, int height, int samples) {
     glGenFramebuffers(1, &view_.resolveFbo);
     glGenRenderbuffers(1, &view_.resolveColor);
     glBindRenderbuffer(GL_RENDERBUFFER, view_.resolveColor);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, width, height);
     glBindFramebuffer(GL_FRAMEBUFFER, view_.resolveFbo);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, view_.resolveColor);
   }
@@ -702,8 +702,10 @@ void SceneRenderer::render(Scene& scene, const ScreenMapping& map) {
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    // Each pixel drawn covers whole window pixels: filtering the copy costs
+    // software rendering more than drawing the view at full size would.
     glBlitFramebuffer(0, 0, view_.width, view_.height, screen.x, screen.y, screen.x + screen.z, screen.y + screen.w,
-                      GL_COLOR_BUFFER_BIT, view_.width == screen.z && view_.height == screen.w ? GL_NEAREST : GL_LINEAR);
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
   }
   // Views not drawn for a while give their memory back.
   std::erase_if(targets_, [](const std::unique_ptr<Target>& t) { return t->idleFrames > 120 || !t->camera; });

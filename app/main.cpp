@@ -70,6 +70,10 @@ int listStoreCommand(const std::string& dataDir) {
 int main(int argc, char** argv) {
   CLI::App app{"truckgame: a truck-driving game"};
   app.require_subcommand(0, 1);
+  app.set_version_flag("--version", std::string("truckgame ") + TRUCKGAME_VERSION);
+  // The global options may follow the command too: each command hands what
+  // it does not know to the app (set before the commands, which inherit it).
+  app.fallthrough();
   std::string dataDir;
   uint64_t seed = 1;
   app.add_option("--data-dir", dataDir, "Folder of the saved progress (default: $XDG_DATA_HOME/truckgame)");

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "frontend/input_script.h"
+#include "platform/input/key_names.h"
 
 namespace truck {
 namespace {
@@ -27,7 +28,7 @@ TEST(InputScript, ShorthandsBecomeTheEventsTheyStandFor) {
   InputScript s = parse(R"({"dt": 0.02, "events": [
     {"frame": 30, "click": "/Canvas/Play"},
     {"frame": 40, "key": "w", "hold": 100},
-    {"time": 1.0, "key": "r"},
+    {"time": 1.0, "key": "R"},
     {"frame": 60, "drag": {"from": [100, 100], "to": [200, 100], "frames": 4}},
     {"frame": 70, "scroll": -2, "position": [5, 6]},
     {"frame": 80, "text": "34 TR"}]})");
@@ -37,7 +38,8 @@ TEST(InputScript, ShorthandsBecomeTheEventsTheyStandFor) {
     Kind kind;
     const char* key;
   };
-  // In frame order; one frame's events keep the order they were written in.
+  // In frame order; one frame's events keep the order they were written in;
+  // key names in any case are the keys' own.
   std::vector<Want> want = {{30, Kind::PointerDown, ""}, {31, Kind::PointerUp, ""}, {40, Kind::KeyDown, "w"},
                             {50, Kind::KeyDown, "r"},    {51, Kind::KeyUp, "r"},     {60, Kind::PointerDown, ""},
                             {61, Kind::PointerMove, ""}, {62, Kind::PointerMove, ""}, {63, Kind::PointerMove, ""},
@@ -117,6 +119,8 @@ TEST(InputScript, BrokenFilesAreRefusedNamingTheEventAndTheFault) {
        "replay.json: event 1: unknown key \"speed\" in \"drag\""},
   };
   for (auto& c : cases) EXPECT_EQ(failure(c.text), c.message) << c.text;
+  EXPECT_EQ(failure(R"({"events": [{"frame": 1, "key": "wasd"}]})"),
+            "replay.json: event 1: " + unknownKeyMessage("wasd"));
 }
 
 TEST(InputScript, AFileThatIsNotJsonIsNamed) {

@@ -533,6 +533,8 @@ void SceneRenderer::releaseViewBuffer() {
 }
 
 float SceneRenderer::viewDistance(const Camera& cam) const {
+  // A map looks down from high up: the level's reach would fog it over.
+  if (cam.targetRect) return cam.farClip;
   return std::max(cam.nearClip * 2.f, std::min(cam.farClip, quality_.viewDistance));
 }
 

@@ -632,14 +632,16 @@ void SceneRenderer::render(Scene& scene, const ScreenMapping& map) {
     glClear(GL_COLOR_BUFFER_BIT);
   }
 
-  // Views into interface rectangles, at the level's share of their pixels.
+  // Views into interface rectangles (maps) at every pixel whatever the
+  // level: they are read, their names and marks blur into nothing at half
+  // size, and they are small or shown only while the game waits.
   for (Camera* cam : cameras_) {
     RectTransform* rect = cam->targetRect.get();
     if (!rect || !rect->node().activeInHierarchy()) continue;
     Vec2 tl, br;
     map.rectToWindow(rect->bottomLeft(), rect->size, tl, br);
-    int w = std::max(1, static_cast<int>(std::lround((br.x - tl.x) * map.pixelsPerPoint.x * scale)));
-    int h = std::max(1, static_cast<int>(std::lround((br.y - tl.y) * map.pixelsPerPoint.y * scale)));
+    int w = std::max(1, static_cast<int>(std::lround((br.x - tl.x) * map.pixelsPerPoint.x)));
+    int h = std::max(1, static_cast<int>(std::lround((br.y - tl.y) * map.pixelsPerPoint.y)));
     w = std::min(w, 4096);
     h = std::min(h, 4096);
     Target& t = targetFor(*cam, w, h);

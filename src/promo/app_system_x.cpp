@@ -26,7 +26,8 @@ void AppSystemX::removeSpentMarkers() {
 }
 
 void AppSystemX::update() {
-  MoreAppsPanel::update();
+  // No call to the panel's update: it has none, and the base one marks the
+  // script as not updating, which would take it off the frame's list.
   if (noticeLeft_ <= 0.f) return;
   // Real time: the notice goes even while the game stands paused.
   noticeLeft_ -= runtime().unscaledDeltaTime();

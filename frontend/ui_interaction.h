@@ -4,7 +4,8 @@
 // widget clicks it, a movement past a few pixels is a drag told to the node
 // it began on, a slider follows the pointer, an input field takes typed
 // text until Return, a click elsewhere or Escape. Keys reach the game while
-// no field is being edited.
+// no field is being edited, and press the topmost button that has the key
+// as its own (Escape, a pause button).
 #pragma once
 #include <string>
 
@@ -45,7 +46,9 @@ class UiInteraction {
   void pointerDown(const InputEvent& e, const UiTree& tree);
   void pointerMove(const InputEvent& e, const UiTree& tree);
   void pointerUp(const InputEvent& e, const UiTree& tree);
-  void key(const InputEvent& e);
+  void key(const InputEvent& e, const UiTree& tree);
+  // Presses the topmost button drawn with that key as its own.
+  bool pressButtonWithKey(const std::string& key, const UiTree& tree);
   void beginEdit(InputField& field);
   void endEdit(bool keep);
   void slide(Vec2 p, const UiTree& tree);

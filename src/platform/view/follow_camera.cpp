@@ -23,6 +23,13 @@ Vec3 headingOf(const Transform& t) {
   return glm::length(f) > 1e-4f ? glm::normalize(f) : kForward;
 }
 
+// Markers and map icons glow: they are no part of a truck's bulk and hide
+// nothing.
+bool glowing(const MeshRenderer& r) {
+  const Material* m = r.drawnMaterial();
+  return m && Vec3(m->emission) != Vec3(0.f);
+}
+
 using Box = FollowCamera::Box;
 
 Box boxOf(const MeshRenderer& r) {
@@ -90,15 +97,16 @@ float FollowCamera::rearReach(const SceneNode& t) {
   const Vec3 origin = t.transform().position();
   const Vec3 back = -headingOf(t.transform());
   // The bare truck ends a little behind its own rearmost wheel; anything
-  // further back is towed.
+  // further back is towed. A towed trailer's wheels are on a body of its own.
   ownReach_ = -1.f;
+  const RigidBody* own = t.getInParent<RigidBody>();
   for (WheelCollider* w : wheels_.of(t))
-    if (w->node().activeInHierarchy() && w->enabled())
+    if (w->node().activeInHierarchy() && w->enabled() && w->node().getInParent<RigidBody>() == own)
       ownReach_ = std::max(ownReach_, glm::dot(w->node().transform().position() - origin, back) + w->radius + 1.f);
   float reach = 0.f;
   auto reachOf = [&](const std::vector<MeshRenderer*>& shapes) {
     for (MeshRenderer* r : shapes) {
-      if (!r->node().activeInHierarchy() || !r->enabled()) continue;
+      if (!r->node().activeInHierarchy() || !r->enabled() || glowing(*r)) continue;
       Box b = boxOf(*r);
       float extent = 0.f;
       for (int i = 0; i < 3; ++i) extent += std::abs(glm::dot(b.axis[i], back)) * b.half[i];
@@ -171,7 +179,7 @@ float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
     const Material* m = r->drawnMaterial();
     // See-through shapes and glowing markers do not hide the truck.
     if (!r->node().activeInHierarchy() || !r->enabled() || r->shape == MeshShape::Plane ||
-        (m && (m->color.w < 0.999f || Vec3(m->emission) != Vec3(0.f))) || partOfTrain(r->node())) {
+        (m && m->color.w < 0.999f) || glowing(*r) || partOfTrain(r->node())) {
       // Left unchecked while things move: not to be trusted later.
       if (!still) forget(i);
       return;

@@ -26,6 +26,7 @@ RoutineHandle GameScript::startRoutine(TimedRoutine r) {
   slots_.push_back({h, id});
   resume(slots_.size() - 1);
   if (resuming_ == 0) compactRoutines();
+  if (Scene* sc = node().scene()) sc->routinesChanged(*this);
   return {id};
 }
 
@@ -79,6 +80,22 @@ void GameScript::runRoutines(double now, uint64_t frame) {
   }
   --resuming_;
   if (resuming_ == 0) compactRoutines();
+}
+
+GameScript::Wake GameScript::nextWake() const {
+  using Wait = TimedRoutine::promise_type::Wait;
+  Wake w = Wake::never();
+  for (const Slot& s : slots_) {
+    if (!s.h || s.stop) continue;
+    // One on the stack has a stale wait; operations are asked every frame.
+    if (s.running) return {};
+    switch (s.wait) {
+      case Wait::Seconds: w.until = std::min(w.until, s.until); break;
+      case Wait::Frame: w.frame = std::min(w.frame, s.frame); break;
+      default: return {};
+    }
+  }
+  return w;
 }
 
 void GameScript::compactRoutines() {

@@ -2,6 +2,7 @@
 // trigger events and the routines the component owns.
 #pragma once
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "platform/scene/component.h"
@@ -53,6 +54,18 @@ class GameScript : public Component {
     uint64_t frame = 0;
     bool due(double now, uint64_t frameNow) const;
   };
+  // The earliest game time and frame at which one of the routines may be
+  // due: the scene's pass calls only on scripts whose wake has come, reading
+  // the wakes side by side instead of every script's slots.
+  struct Wake {
+    double until = -std::numeric_limits<double>::infinity();
+    uint64_t frame = 0;
+    static Wake never() { return {std::numeric_limits<double>::infinity(), UINT64_MAX}; }
+    bool after(double now, uint64_t frameNow) const {
+      return now + TimedRoutine::promise_type::kTimeSlack < until && frameNow < frame;
+    }
+  };
+  Wake nextWake() const;
   // Resumes the routine in slots_[i]; false when it is gone afterwards.
   void resume(size_t i);
   // Resumes every routine whose wait has ended (the scheduler's pass), at

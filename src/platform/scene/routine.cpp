@@ -4,10 +4,6 @@
 
 namespace truck {
 
-// Game time is summed from frame times, so allow for float rounding: a wait
-// of 1 s must end on the 50th frame of 0.02 s, not the 51st.
-constexpr double kTimeSlack = 1e-5;
-
 TimedRoutine::promise_type::Suspend TimedRoutine::promise_type::await_transform(WaitSeconds w) {
   wait = Wait::Seconds;
   until = runtime->timeExact() + w.seconds;

@@ -40,6 +40,9 @@ class TimedRoutine {
  public:
   struct promise_type {
     enum class Wait { None, Seconds, Frame, Op };
+    // Game time is summed from frame times, so allow for float rounding: a
+    // wait of 1 s must end on the 50th frame of 0.02 s, not the 51st.
+    static constexpr double kTimeSlack = 1e-5;
     Wait wait = Wait::None;
     double until = 0;       // game time, for Seconds
     uint64_t frame = 0;     // first frame that may resume, for Frame

@@ -109,6 +109,7 @@ void Scene::awakeComponent(Component& c) {
 void Scene::registerScript(GameScript& s) {
   s.scriptIndex_ = static_cast<int>(scripts_.size());
   scripts_.push_back(&s);
+  wakes_.push_back({});
   static constexpr uint8_t calls[kPhases] = {GameScript::kUpdate, GameScript::kLateUpdate, GameScript::kFixedUpdate};
   for (int p = 0; p < kPhases; ++p) {
     if (s.unhandled_ & calls[p]) continue;
@@ -120,6 +121,7 @@ void Scene::registerScript(GameScript& s) {
 void Scene::unregisterScript(GameScript& s) {
   if (s.scriptIndex_ >= 0 && s.scriptIndex_ < static_cast<int>(scripts_.size()) && scripts_[s.scriptIndex_] == &s) {
     scripts_[s.scriptIndex_] = nullptr;
+    wakes_[s.scriptIndex_] = GameScript::Wake::never();
     scriptsDirty_ = true;
   }
   s.scriptIndex_ = -1;
@@ -205,9 +207,18 @@ void Scene::runRoutines() {
   const uint64_t frame = runtime_.frameCount();
   size_t n = scripts_.size();
   for (size_t i = 0; i < n; ++i) {
+    if (wakes_[i].after(now, frame)) continue;
     GameScript* s = scripts_[i];
-    if (s && !s->slots_.empty() && s->node_->activeInHierarchy_) s->runRoutines(now, frame);
+    if (s && !s->slots_.empty() && s->node_->activeInHierarchy_) {
+      s->runRoutines(now, frame);
+      if (scripts_[i] == s) wakes_[i] = s->nextWake();
+    }
   }
+}
+
+void Scene::routinesChanged(GameScript& s) {
+  int i = s.scriptIndex_;
+  if (i >= 0 && i < static_cast<int>(scripts_.size()) && scripts_[i] == &s) wakes_[i] = {};
 }
 
 // ---- finding ----
@@ -351,8 +362,16 @@ void Scene::processDestroyed() {
       if (SceneNode* n = l.get()) destroyNow(*n);
   }
   if (scriptsDirty_) {
-    std::erase(scripts_, nullptr);
-    for (size_t i = 0; i < scripts_.size(); ++i) scripts_[i]->scriptIndex_ = static_cast<int>(i);
+    size_t k = 0;
+    for (size_t i = 0; i < scripts_.size(); ++i) {
+      if (!scripts_[i]) continue;
+      scripts_[k] = scripts_[i];
+      wakes_[k] = wakes_[i];
+      scripts_[k]->scriptIndex_ = static_cast<int>(k);
+      ++k;
+    }
+    scripts_.resize(k);
+    wakes_.resize(k);
     scriptsDirty_ = false;
   }
   if (phasesDirty_) {

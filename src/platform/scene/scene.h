@@ -118,6 +118,8 @@ class Scene {
   void runUpdate();
   void runRoutines();
   void runLateUpdate();
+  // A routine started on s: its wake may be earlier than the scene knows.
+  void routinesChanged(GameScript& s);
   void processDestroyed();
 
   // Ends the scene: onDisable/onDestroy for all but the survivors, which
@@ -157,6 +159,7 @@ class Scene {
   std::vector<std::unique_ptr<SceneNode>> roots_;
   uint64_t treeVersion_;
   std::vector<GameScript*> scripts_;
+  std::vector<GameScript::Wake> wakes_;  // beside scripts_: when each one's routines may be due
   std::vector<GameScript*> pendingStarts_;
   bool scriptsDirty_ = false;
   // The scripts each per-frame call goes to, side by side in memory: those

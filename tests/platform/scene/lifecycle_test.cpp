@@ -303,6 +303,75 @@ TEST_F(Routines, RoutineOfADestroyedComponentIsNeverResumed) {
   EXPECT_EQ(resumed, 2);
 }
 
+// Routines of several scripts due in one frame resume in scene order, and
+// within a script in the order they were started, whatever each waits on:
+// the scene's timetable of wakes must not reorder them or miss one started
+// by another script's routine during the pass.
+class Journaled : public GameScript {
+ public:
+  std::vector<std::string>* journal = nullptr;
+  struct Flag {
+    bool on = false;
+    bool done() const { return on; }
+  };
+  static TimedRoutine every(Journaled* self, std::string name, float seconds) {
+    for (;;) {
+      co_await WaitSeconds{seconds};
+      self->journal->push_back(name);
+    }
+  }
+  static TimedRoutine once(Journaled* self, std::string name) {
+    self->journal->push_back(name + "+");
+    co_await NextFrame{};
+    self->journal->push_back(name);
+  }
+  static TimedRoutine awaits(Journaled* self, const Flag& f) {
+    co_await WaitFor(f);
+    self->journal->push_back("op");
+  }
+  static TimedRoutine spawner(Journaled* self, Journaled* before, Journaled* after) {
+    for (int i = 1;; ++i) {
+      co_await NextFrame{};
+      self->journal->push_back("B" + std::to_string(i));
+      if (i == 2) {
+        after->startRoutine(once(after, "late"));
+        before->startRoutine(once(before, "early"));
+        self->startRoutine(once(self, "own"));
+      }
+    }
+  }
+};
+
+TEST(RoutineOrder, DueRoutinesResumeInSceneAndStartOrder) {
+  Runtime rt;
+  std::vector<std::string> j;
+  auto s = std::make_unique<Scene>(rt, "T");
+  Journaled* at[3];
+  for (auto*& p : at) (p = &s->createNode("N").add<Journaled>())->journal = &j;
+  rt.replaceScene(std::move(s));
+  Journaled::Flag flag;
+  at[0]->startRoutine(Journaled::every(at[0], "A", 0.05f));
+  at[0]->startRoutine(Journaled::every(at[0], "A2", 0.03f));
+  at[1]->startRoutine(Journaled::spawner(at[1], at[0], at[2]));
+  at[2]->startRoutine(Journaled::awaits(at[2], flag));
+  std::vector<std::string> frames;
+  for (int f = 0; f < 5; ++f) {
+    if (f == 3) flag.on = true;
+    j.clear();
+    rt.frame(0.02f);
+    std::string line;
+    for (auto& e : j) line += e + " ";
+    frames.push_back(line);
+  }
+  EXPECT_EQ(frames, (std::vector<std::string>{
+                        "B1 ",
+                        "A2 B2 late+ early+ own+ ",
+                        "A early B3 own late ",
+                        "A2 B4 op ",
+                        "B5 ",
+                    }));
+}
+
 class SelfDestroyer : public GameScript {
  public:
   int* after = nullptr;

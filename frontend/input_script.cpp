@@ -58,6 +58,9 @@ const char* kindName(Kind k) {
     case Kind::PointerDown: return "down";
     case Kind::PointerMove: return "move";
     case Kind::PointerUp: return "up";
+    case Kind::TouchDown: return "down";
+    case Kind::TouchMove: return "move";
+    case Kind::TouchUp: return "up";
     default: return "";
   }
 }
@@ -103,8 +106,9 @@ InputScript InputScript::parse(const Json& doc, const std::string& source) {
     }
     auto add = [&](uint64_t f, InputEvent ev) { s.events.push_back({f, std::move(ev)}); };
     int what = e.contains("key") + e.contains("pointer") + e.contains("click") + e.contains("drag") +
-               e.contains("scroll") + e.contains("text");
-    if (what != 1) r.fail("needs exactly one of \"key\", \"pointer\", \"click\", \"drag\", \"scroll\", \"text\"");
+               e.contains("scroll") + e.contains("text") + e.contains("touch");
+    if (what != 1)
+      r.fail("needs exactly one of \"key\", \"pointer\", \"click\", \"drag\", \"scroll\", \"text\", \"touch\"");
 
     if (e.contains("key")) {
       std::string key = r.text(e["key"], "key");
@@ -132,6 +136,16 @@ InputScript InputScript::parse(const Json& doc, const std::string& source) {
         ev.button = r.count(e["button"], "button", 0);
         if (ev.button > 2) r.fail("\"button\" expects 0 (left), 1 (right) or 2 (middle)");
       }
+      add(frame, ev);
+    } else if (e.contains("touch")) {
+      std::string p = r.text(e["touch"], "touch");
+      InputEvent ev;
+      if (p == "down") ev.kind = Kind::TouchDown;
+      else if (p == "move") ev.kind = Kind::TouchMove;
+      else if (p == "up") ev.kind = Kind::TouchUp;
+      else r.fail("\"touch\" expects \"down\", \"move\" or \"up\", found " + e["touch"].dump());
+      r.place(ev, r.need("position"), "position");
+      ev.finger = r.count(r.need("finger"), "finger", 0);
       add(frame, ev);
     } else if (e.contains("click")) {
       InputEvent down{Kind::PointerDown};
@@ -206,6 +220,13 @@ Json InputScript::toJson() const {
         e["position"] = {std::round(ev.position.x * 10.f) / 10.f, std::round(ev.position.y * 10.f) / 10.f};
         break;
       case Kind::Text: e["text"] = ev.key; break;
+      case Kind::TouchDown:
+      case Kind::TouchMove:
+      case Kind::TouchUp:
+        e["touch"] = kindName(ev.kind);
+        e["finger"] = ev.finger;
+        e["position"] = {std::round(ev.position.x * 10.f) / 10.f, std::round(ev.position.y * 10.f) / 10.f};
+        break;
     }
     list.push_back(std::move(e));
   }

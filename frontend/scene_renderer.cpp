@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -124,7 +125,10 @@ void main() {
 
 unsigned compileShader(GLenum kind, const char* src) {
   GLuint s = glCreateShader(kind);
-  glShaderSource(s, 1, &src, nullptr);
+  // The target's own version line in place of the source's.
+  const char* body = std::strchr(src, '\n');
+  const char* parts[] = {kGlslPreamble, body ? body + 1 : src};
+  glShaderSource(s, 2, parts, nullptr);
   glCompileShader(s);
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);

@@ -40,6 +40,7 @@ struct WindowOptions {
   bool fullscreen = false;
   bool vsync = true;
   bool audio = true;
+  bool touch = false;  // the device has a touch screen: driving controls from the start
   std::string title = "truckgame";
 };
 

@@ -1,0 +1,276 @@
+// The web build's tests in headless Chromium, driven over its DevTools
+// protocol: the page loads and draws the main menu, a recorded input plays
+// from the menu into the career and drives, the money and fuel texts show,
+// a reload keeps the progress, a second tab is refused, and the console
+// shows no error. Prints the download size, the time to the main menu and
+// the career's frame times. Exit status 77: Chromium could not start.
+//   node web/tests/browser_test.js SITE_DIR [OUT_DIR]
+"use strict";
+const { spawn, spawnSync } = require("child_process");
+const fs = require("fs");
+const os = require("os");
+const path = require("path");
+const zlib = require("zlib");
+
+const site = path.resolve(process.argv[2] || "build-web/site");
+const outDir = path.resolve(process.argv[3] || path.join(site, "..", "test"));
+const root = path.resolve(__dirname, "..", "..");
+fs.mkdirSync(outDir, { recursive: true });
+
+const SKIP = 77;
+let failures = 0;
+function check(ok, what) {
+  console.log((ok ? "ok: " : "FAILED: ") + what);
+  if (!ok) failures++;
+  return ok;
+}
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// ---- the static server ----
+function startServer() {
+  return new Promise((resolve, reject) => {
+    const p = spawn("python3", [path.join(root, "web", "serve.py"), "--root", site, "--port", "0"],
+                    { stdio: ["ignore", "pipe", "inherit"] });
+    let text = "";
+    p.stdout.on("data", (d) => {
+      text += d;
+      const m = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(text);
+      if (m) resolve({ proc: p, url: m[0] });
+    });
+    p.on("exit", (code) => reject(new Error("the static server ended (" + code + ")")));
+  });
+}
+
+// ---- Chromium over --remote-debugging-pipe ----
+function findChromium() {
+  for (const c of [process.env.CHROMIUM, "chromium", "chromium-browser", "google-chrome"]) {
+    if (c && spawnSync("sh", ["-c", "command -v " + c]).status === 0) return c;
+  }
+  return null;
+}
+
+class Browser {
+  constructor(exe) {
+    this.profile = fs.mkdtempSync(path.join(os.tmpdir(), "truckgame-chromium-"));
+    this.proc = spawn(exe, ["--headless=new", "--no-sandbox", "--use-gl=swiftshader", "--enable-unsafe-swiftshader",
+      "--remote-debugging-pipe", "--no-first-run", "--no-default-browser-check", "--disable-extensions",
+      "--window-size=1280,720", "--user-data-dir=" + this.profile, "about:blank"],
+      { stdio: ["ignore", "ignore", "pipe", "pipe", "pipe"] });
+    this.stderr = "";
+    this.proc.stdio[2].on("data", (d) => { this.stderr += d; });
+    this.next = 1;
+    this.waiting = new Map();
+    this.listeners = [];
+    let buf = Buffer.alloc(0);
+    this.proc.stdio[4].on("data", (d) => {
+      buf = Buffer.concat([buf, d]);
+      let end;
+      while ((end = buf.indexOf(0)) >= 0) {
+        const msg = JSON.parse(buf.subarray(0, end).toString());
+        buf = buf.subarray(end + 1);
+        if (msg.id && this.waiting.has(msg.id)) {
+          const w = this.waiting.get(msg.id);
+          this.waiting.delete(msg.id);
+          msg.error ? w.reject(new Error(w.method + ": " + msg.error.message)) : w.resolve(msg.result);
+        } else if (msg.method) {
+          for (const l of this.listeners) l(msg);
+        }
+      }
+    });
+    this.exited = new Promise((r) => this.proc.on("exit", r));
+  }
+  send(method, params = {}, sessionId) {
+    const id = this.next++;
+    const msg = { id, method, params };
+    if (sessionId) msg.sessionId = sessionId;
+    this.proc.stdio[3].write(JSON.stringify(msg) + "\0");
+    return new Promise((resolve, reject) => this.waiting.set(id, { resolve, reject, method }));
+  }
+  async close() {
+    try { await Promise.race([this.send("Browser.close"), sleep(3000)]); } catch (e) { /* already gone */ }
+    this.proc.kill();
+    await this.exited;
+    fs.rmSync(this.profile, { recursive: true, force: true, maxRetries: 5 });
+  }
+}
+
+class Tab {
+  constructor(browser, sessionId, targetId) {
+    Object.assign(this, { browser, sessionId, targetId, errors: [] });
+    browser.listeners.push((m) => {
+      if (m.sessionId !== sessionId) return;
+      if (m.method === "Runtime.consoleAPICalled" && process.env.TRUCK_WEB_CONSOLE)
+        console.log("console." + m.params.type + ": " + m.params.args.map((a) => a.value ?? a.description ?? "").join(" "));
+      if (m.method === "Log.entryAdded" && process.env.TRUCK_WEB_CONSOLE) console.log("log: " + m.params.entry.level + " " + m.params.entry.text);
+      if (m.method === "Runtime.consoleAPICalled" && (m.params.type === "error" || m.params.type === "assert"))
+        this.errors.push("console: " + m.params.args.map((a) => a.value ?? a.description ?? "").join(" "));
+      if (m.method === "Runtime.exceptionThrown")
+        this.errors.push("exception: " + (m.params.exceptionDetails.exception?.description ||
+                                          m.params.exceptionDetails.text));
+      if (m.method === "Log.entryAdded" && m.params.entry.level === "error")
+        this.errors.push("log: " + m.params.entry.text + (m.params.entry.url ? " (" + m.params.entry.url + ")" : ""));
+    });
+  }
+  static async open(browser) {
+    const { targetId } = await browser.send("Target.createTarget", { url: "about:blank" });
+    const { sessionId } = await browser.send("Target.attachToTarget", { targetId, flatten: true });
+    const t = new Tab(browser, sessionId, targetId);
+    for (const d of ["Runtime.enable", "Log.enable", "Page.enable"]) await t.send(d);
+    return t;
+  }
+  send(method, params) { return this.browser.send(method, params, this.sessionId); }
+  async eval(expr) {
+    const r = await this.send("Runtime.evaluate", { expression: expr, returnByValue: true, awaitPromise: true });
+    if (r.exceptionDetails) throw new Error("in the page: " + (r.exceptionDetails.exception?.description || expr));
+    return r.result.value;
+  }
+  status() { return this.eval("window.Module && Module._truck_status ? JSON.parse(UTF8ToString(Module._truck_status())) : null"); }
+  async until(what, test, seconds) {
+    const end = Date.now() + seconds * 1000;
+    for (;;) {
+      const v = await test();
+      if (v) return v;
+      if (Date.now() > end) throw new Error("timed out after " + seconds + " s waiting for " + what);
+      await sleep(200);
+    }
+  }
+  async screenshot(file) {
+    const { data } = await this.send("Page.captureScreenshot", { format: "png" });
+    const png = Buffer.from(data, "base64");
+    fs.writeFileSync(file, png);
+    return decodePng(png);
+  }
+}
+
+// Chromium's screenshots: 8-bit RGB or RGBA, not interlaced.
+function decodePng(buf) {
+  let at = 8, width = 0, height = 0, channels = 0;
+  const idat = [];
+  while (at < buf.length) {
+    const len = buf.readUInt32BE(at), type = buf.toString("ascii", at + 4, at + 8);
+    const body = buf.subarray(at + 8, at + 8 + len);
+    if (type === "IHDR") {
+      width = body.readUInt32BE(0); height = body.readUInt32BE(4);
+      channels = { 2: 3, 6: 4 }[body[9]];
+      if (body[8] !== 8 || !channels || body[12]) throw new Error("unexpected PNG format");
+    } else if (type === "IDAT") idat.push(body);
+    at += 12 + len;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(idat));
+  const stride = width * channels, px = Buffer.alloc(height * stride);
+  for (let y = 0; y < height; y++) {
+    const f = raw[y * (stride + 1)], row = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let x = 0; x < stride; x++) {
+      const a = x >= channels ? px[y * stride + x - channels] : 0, b = y ? px[(y - 1) * stride + x] : 0;
+      const c = x >= channels && y ? px[(y - 1) * stride + x - channels] : 0;
+      let v = row[x];
+      if (f === 1) v += a; else if (f === 2) v += b; else if (f === 3) v += (a + b) >> 1;
+      else if (f === 4) { const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        v += pa <= pb && pa <= pc ? a : pb <= pc ? b : c; }
+      px[y * stride + x] = v & 255;
+    }
+  }
+  return { width, height, channels, px };
+}
+
+// A drawn screen has many colours and no one colour over most of it.
+function notBlank(img) {
+  const counts = new Map();
+  for (let i = 0; i < img.px.length; i += img.channels * 7) {
+    const k = (img.px[i] << 16) | (img.px[i + 1] << 8) | img.px[i + 2];
+    counts.set(k, (counts.get(k) || 0) + 1);
+  }
+  const samples = img.px.length / (img.channels * 7);
+  const top = Math.max(...counts.values());
+  return { colours: counts.size, topShare: top / samples, ok: counts.size > 32 && top / samples < 0.8 };
+}
+
+function gzipSize(file) { return zlib.gzipSync(fs.readFileSync(file), { level: 9 }).length; }
+
+async function main() {
+  const exe = findChromium();
+  if (!exe) { console.log("skipped: no Chromium found (install the chromium package)"); process.exit(SKIP); }
+  const server = await startServer();
+  const browser = new Browser(exe);
+  const started = await Promise.race([browser.send("Browser.getVersion").then(() => true, () => false),
+                                      browser.exited.then(() => false), sleep(60000).then(() => false)]);
+  if (!started) {
+    console.log("skipped: Chromium could not start: " + (browser.stderr.trim().split("\n").pop() || "no answer"));
+    server.proc.kill();
+    process.exit(SKIP);
+  }
+  const figures = {};
+  try {
+    const files = ["index.html", "page.js", "truckgame.js", "truckgame.wasm", "truckgame.data"];
+    figures.download = files.reduce((s, f) => s + gzipSize(path.join(site, f)), 0);
+    check(figures.download < 10e6, "compressed download " + (figures.download / 1e6).toFixed(2) + " MB, under 10 MB");
+
+    // The main menu.
+    const tab = await Tab.open(browser);
+    await tab.send("Page.navigate", { url: server.url + "?mute" });
+    figures.menuMs = await tab.until("the main menu", () => tab.eval("window.truckMenuShownAt"), 180);
+    await tab.until("30 frames", async () => ((await tab.status()) || {}).frame >= 30, 60);
+    const menu = await tab.status();
+    check(menu.scene === "MainMenu", "the first scene is the main menu (" + menu.scene + ")");
+    const shot = notBlank(await tab.screenshot(path.join(outDir, "menu.png")));
+    check(shot.ok, "the menu is drawn: " + shot.colours + " colours, the commonest on " +
+          Math.round(shot.topShare * 100) + "% of the screen (" + path.join(outDir, "menu.png") + ")");
+
+    // A second tab of the same game is refused.
+    const second = await Tab.open(browser);
+    await second.send("Page.navigate", { url: server.url + "?mute" });
+    const refused = await second.until("the second tab's message", () =>
+      second.eval("document.getElementById('message').style.display === 'flex' && " +
+                  "document.getElementById('message').textContent"), 30);
+    check(/already open in another tab/.test(refused), "a second tab is refused: \"" + refused + "\"");
+    check(!(await second.eval("!!window.Module && !!Module._truck_status")), "the second tab did not start the game");
+    await tab.browser.send("Target.closeTarget", { targetId: second.targetId });
+
+    // The recorded drive: menu, career, garage, road.
+    const input = "tests/career_drive.input.json";
+    await tab.send("Page.navigate", { url: server.url + "?mute&input=" + input });
+    await tab.until("the recorded drive to end", async () => ((await tab.status()) || {}).replayFinished, 600);
+    const drive = await tab.status();
+    check(drive.scene === "Career", "the recording ends in the career (" + drive.scene + ")");
+    const text = (node) => (drive.texts.find((t) => t.node === node) || {}).text;
+    check(/^Total Money: \$\d/.test(text("/Canvas/Money") || ""), "the money text shows: \"" + text("/Canvas/Money") + "\"");
+    check(/^Fuel Quantity: \d/.test(text("/Canvas/Fuel") || ""), "the fuel text shows: \"" + text("/Canvas/Fuel") + "\"");
+    check(/^Fuel Quantity: (?!400 )/.test(text("/Canvas/Fuel") || ""), "driving used fuel");
+    const career = drive.frameTimes.Career;
+    figures.career = career;
+    const driveShot = notBlank(await tab.screenshot(path.join(outDir, "career.png")));
+    check(driveShot.ok, "the career is drawn (" + path.join(outDir, "career.png") + ")");
+
+    // A reload keeps the progress: the store as it was when the game stopped.
+    const before = await tab.eval("Module.truckPause()");
+    await tab.eval("Module.truckSync()");
+    await tab.send("Page.reload");
+    await tab.until("the main menu after the reload", () => tab.eval("window.truckMenuShownAt"), 180);
+    const after = await tab.eval("Module.truckStoreText()");
+    const kept = Object.keys(before).filter((k) => JSON.stringify(before[k]) === JSON.stringify(after[k]));
+    check(Object.keys(before).length > 0 && kept.length === Object.keys(before).length,
+          "a reload keeps the progress (" + kept.length + " of " + Object.keys(before).length + " values, money " +
+          JSON.stringify(before.totalMoney) + ")");
+    for (const e of tab.errors) console.log("  " + e);
+    check(tab.errors.length === 0, "no error in the browser's console");
+  } catch (e) {
+    check(false, e.message);
+  } finally {
+    await browser.close();
+    server.proc.kill();
+  }
+  const ms = (f) => f ? f.mean.toFixed(2) + " ms mean (" + (1000 / f.mean).toFixed(0) + " fps), median " +
+                        f.median.toFixed(2) + " ms, 95th percentile " + f.p95.toFixed(2) + " ms" : "none";
+  console.log("figures: compressed download " + (figures.download / 1e6).toFixed(2) + " MB");
+  if (figures.menuMs) console.log("figures: main menu shown " + (figures.menuMs / 1000).toFixed(2) + " s after navigation");
+  if (figures.career) {
+    console.log("figures: career drive, frame to frame: " + ms(figures.career.interval));
+    console.log("figures: career drive, the game's work in a frame: " + ms(figures.career.work));
+  }
+  fs.writeFileSync(path.join(outDir, "figures.json"), JSON.stringify(figures, null, 1));
+  console.log(failures ? failures + " browser test(s) failed" : "browser tests passed");
+  process.exit(failures ? 1 : 0);
+}
+
+if (require.main === module) main().catch((e) => { console.error(e); process.exit(1); });
+module.exports = { Browser, Tab, startServer, findChromium, notBlank, sleep };

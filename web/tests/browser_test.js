@@ -116,6 +116,7 @@ class Tab {
     const { sessionId } = await browser.send("Target.attachToTarget", { targetId, flatten: true });
     const t = new Tab(browser, sessionId, targetId);
     for (const d of ["Runtime.enable", "Log.enable", "Page.enable"]) await t.send(d);
+    await t.send("Emulation.setDeviceMetricsOverride", { width: 1280, height: 720, deviceScaleFactor: 1, mobile: false });
     return t;
   }
   send(method, params) { return this.browser.send(method, params, this.sessionId); }
@@ -124,7 +125,7 @@ class Tab {
     if (r.exceptionDetails) throw new Error("in the page: " + (r.exceptionDetails.exception?.description || expr));
     return r.result.value;
   }
-  status() { return this.eval("window.Module && Module._truck_status ? JSON.parse(UTF8ToString(Module._truck_status())) : null"); }
+  status() { return this.eval("window.Module && Module.calledRun ? JSON.parse(UTF8ToString(Module._truck_status())) : null"); }
   async until(what, test, seconds) {
     const end = Date.now() + seconds * 1000;
     for (;;) {
@@ -220,8 +221,8 @@ async function main() {
     const second = await Tab.open(browser);
     await second.send("Page.navigate", { url: server.url + "?mute" });
     const refused = await second.until("the second tab's message", () =>
-      second.eval("document.getElementById('message').style.display === 'flex' && " +
-                  "document.getElementById('message').textContent"), 30);
+      second.eval("(() => { const m = document.getElementById('message'); " +
+                  "return m && m.style.display === 'flex' && m.textContent; })()"), 30);
     check(/already open in another tab/.test(refused), "a second tab is refused: \"" + refused + "\"");
     check(!(await second.eval("!!window.Module && !!Module._truck_status")), "the second tab did not start the game");
     await tab.browser.send("Target.closeTarget", { targetId: second.targetId });

@@ -70,6 +70,10 @@ int listStoreCommand(const std::string& dataDir) {
 int main(int argc, char** argv) {
   CLI::App app{"truckgame: a truck-driving game"};
   app.require_subcommand(0, 1);
+  app.set_version_flag("--version", std::string("truckgame ") + TRUCKGAME_VERSION);
+  // The global options may follow the command too: each command hands what
+  // it does not know to the app (set before the commands, which inherit it).
+  app.fallthrough();
   std::string dataDir;
   uint64_t seed = 1;
   app.add_option("--data-dir", dataDir, "Folder of the saved progress (default: $XDG_DATA_HOME/truckgame)");
@@ -98,7 +102,7 @@ int main(int argc, char** argv) {
   auto* play = app.add_subcommand("play", "Play in a window: the game's build list, or the scene files given");
   play->add_option("FILES", pa.buildFiles, "A build list of scene files, index 0 first (default: the game's own)");
   play->add_option("--scene", pa.sceneFile, "Open this scene file alone (its buttons still load the build list's scenes)");
-  play->add_option("--size", pa.width, "Window width in pixels (the height follows the scene's shape)")->default_val(1280);
+  auto* sizeOption = play->add_option("--size", pa.width, "Window width in pixels (the height follows the scene's shape)")->default_val(1280);
   play->add_flag("--fullscreen", pa.fullscreen, "Fill the screen");
   play->add_flag("--mute", pa.mute, "Play without sound");
   play->add_option("--frames", pa.frames, "Stop after N frames (with a fixed frame time of 1/60 s)");
@@ -106,6 +110,8 @@ int main(int argc, char** argv) {
   play->add_option("--input", pa.inputFile, "Play a recorded input file instead of the keyboard and mouse");
   play->add_option("--record", pa.recordFile, "Write the keys and clicks played to this input file on exit");
   play->add_option("--frame-time", pa.frameTime, "Step every frame by this many seconds instead of real time");
+  play->add_option("--quality", pa.quality,
+                   "Draw at this graphics quality level, a name or a number from 0 (\"Very Low\"), whatever the game sets");
   play->add_flag("--bench", pa.bench, "Print frame-time figures at the end (vsync off)");
   play->add_flag("--log", pa.echoLog, "Print the runtime log as it is written");
   app.footer("With no command: play in a window where a display exists, else the autopilot.");
@@ -148,6 +154,7 @@ int main(int argc, char** argv) {
     pa.dataDir = dataDir;
     pa.seed = seed;
     pa.height = pa.width * 9 / 16;
+    pa.sizeGiven = sizeOption->count() > 0;
     pa.promoServer = promoServer;
     return truck::runPlayCommand(pa);
   }

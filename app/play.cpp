@@ -7,8 +7,10 @@
 #include "game/promo_setup.h"
 #include "game/registry.h"
 #include "platform/scene/scene_loader.h"
+#include "platform/view/quality_settings.h"
 #ifdef TRUCK_HAS_FRONTEND
 #include "frontend/play.h"
+#include "frontend/window_settings.h"
 #endif
 
 namespace truck {
@@ -56,6 +58,18 @@ int runPlayCommand(const PlayArgs& a) {
     return 1;
   }
   PlayOptions o;
+  if (!a.quality.empty()) {
+    o.window.quality = QualitySettings::of(*rt).levelNamed(a.quality);
+    if (o.window.quality < 0) {
+      std::string names;
+      for (auto& n : QualitySettings::of(*rt).names()) names += (names.empty() ? "\"" : ", \"") + n + "\"";
+      std::fprintf(stderr, "truckgame: --quality takes a level's name (%s) or its number from 0, not \"%s\"\n",
+                   names.c_str(), a.quality.c_str());
+      return 2;
+    }
+  }
+  o.settingsFile = windowSettingsPath(storeFilePath(a.dataDir));
+  o.sizeGiven = a.sizeGiven;
   o.window.width = a.width;
   o.window.height = a.height;
   o.window.fullscreen = a.fullscreen;

@@ -13,12 +13,14 @@ struct PlayArgs {
   std::string sceneFile;                // a lone scene to open
   std::vector<std::string> buildFiles;  // the build list, index 0 first
   int width = 1280, height = 720;
+  bool sizeGiven = false;               // else the size the window kept, if any
   bool fullscreen = false;
   bool mute = false;
   int frames = 0;
   std::string screenshot, inputFile, recordFile;
   float frameTime = 0.f;
   bool bench = false;
+  std::string quality;                  // "" : the game's own level
   bool echoLog = false;
   std::string promoServer;              // "" : the built-in promotion server
 };

@@ -16,10 +16,10 @@ struct InputEvent {
   Vec2 position{0.f};   // pointer and wheel events
   int button = 0;       // 0 left, 1 right, 2 middle
   float amount = 0.f;   // Scroll: notches, up positive
-  long long finger = 0; // Touch*: which finger, as the device numbers them
   // A pointer event aimed at a UI node by path ("/Canvas/Play"): its
   // position is the centre of that node's rectangle when it happens.
   std::string target;
+  long long finger = 0;  // Touch*: which finger, as the device numbers them
 };
 
 }  // namespace truck

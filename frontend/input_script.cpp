@@ -5,6 +5,8 @@
 #include <fstream>
 #include <set>
 
+#include "platform/input/key_names.h"
+
 namespace truck {
 
 namespace {
@@ -111,8 +113,10 @@ InputScript InputScript::parse(const Json& doc, const std::string& source) {
       r.fail("needs exactly one of \"key\", \"pointer\", \"click\", \"drag\", \"scroll\", \"text\", \"touch\"");
 
     if (e.contains("key")) {
-      std::string key = r.text(e["key"], "key");
-      if (key.empty()) r.fail("\"key\" expects a key name such as \"w\" or \"space\"");
+      std::string written = r.text(e["key"], "key");
+      if (written.empty()) r.fail("\"key\" expects a key name such as \"w\" or \"space\"");
+      std::string key = knownKeyName(written);
+      if (key.empty()) r.fail(unknownKeyMessage(written));
       InputEvent down{Kind::KeyDown, key};
       InputEvent up{Kind::KeyUp, key};
       if (e.contains("down") && e.contains("hold")) r.fail("takes \"down\" or \"hold\", not both");

@@ -3,9 +3,9 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/input/input.h"
+#include "platform/input/key_names.h"
 
 namespace truck {
 
@@ -39,12 +39,13 @@ std::string keyName(int sdlKeycode) {
     case SDLK_RCTRL: return "right ctrl";
     case SDLK_LALT: return "left alt";
     case SDLK_RALT: return "right alt";
+    case SDLK_PAGEUP: return "page up";
+    case SDLK_PAGEDOWN: return "page down";
     default: break;
   }
   const char* n = SDL_GetKeyName(static_cast<SDL_Keycode>(sdlKeycode));
-  std::string s = n ? n : "";
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
+  // Only the keys a scenario or input file can name: a recording plays back.
+  return knownKeyName(n ? n : "");
 }
 
 void KeyboardAxes::update(float dt, Input& input) {

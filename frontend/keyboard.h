@@ -11,7 +11,7 @@ namespace truck {
 
 class Input;
 
-// The game's name of an SDL key code; "" for keys without one.
+// The game's name of an SDL key code (key_names.h); "" for keys without one.
 std::string keyName(int sdlKeycode);
 
 class KeyboardAxes {

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "frontend/scene_renderer.h"
+#include "frontend/window_settings.h"
 #include "platform/scene/runtime.h"
+#include "platform/view/quality_settings.h"
 
 namespace truck {
 
@@ -77,6 +79,35 @@ int playWindowed(Runtime& rt, const PlayOptions& o) {
 
   WindowOptions wo = o.window;
   if (o.bench) wo.vsync = false;
+  // What the player chose in earlier runs. A broken file is said so and
+  // left as it is until the player changes something.
+  QualitySettings& quality = QualitySettings::of(rt);
+  WindowSettings kept;
+  if (!o.settingsFile.empty()) {
+    std::string error;
+    kept = WindowSettings::load(o.settingsFile, error);
+    if (!error.empty()) std::fprintf(stderr, "truckgame: window settings %s; playing with the defaults\n", error.c_str());
+    if (kept.quality) {
+      int level = quality.levelNamed(*kept.quality);
+      if (level >= 0) quality.restoreChosen(level);
+      else std::fprintf(stderr, "truckgame: window settings %s: no quality level \"%s\"\n", o.settingsFile.c_str(),
+                        kept.quality->c_str());
+    }
+    if (!o.sizeGiven && !wo.fullscreen && kept.width > 0) {
+      wo.width = kept.width;
+      wo.height = kept.height;
+    }
+  }
+  int savedChosen = quality.chosenLevel();
+  auto keep = [&](const WindowSettings& s) {
+    if (o.settingsFile.empty() || s == kept) return;
+    try {
+      s.save(o.settingsFile);
+      kept = s;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "truckgame: window settings %s\n", e.what());
+    }
+  };
   std::unique_ptr<WindowedGame> game;
   try {
     game = std::make_unique<WindowedGame>(rt, wo);
@@ -129,6 +160,12 @@ int playWindowed(Runtime& rt, const PlayOptions& o) {
           it->interfaceNodes = game->interface().items.size();
         }
       }
+      if (quality.chosenLevel() != savedChosen) {
+        savedChosen = quality.chosenLevel();
+        WindowSettings now = kept;
+        now.quality = quality.name(quality.chosenLevel());
+        keep(now);
+      }
       for (const std::string& err : rt.scenes().takeErrors()) std::fprintf(stderr, "truckgame: %s\n", err.c_str());
       if (lastFrame && !o.screenshot.empty()) {
         writePng(o.screenshot, game->capturedFrame());
@@ -153,6 +190,14 @@ int playWindowed(Runtime& rt, const PlayOptions& o) {
       std::fprintf(stderr, "truckgame: %s\n", e.what());
       status = 1;
     }
+  }
+  // A size the player dragged the window to is kept for the next run.
+  if (!wo.fullscreen) {
+    Vec2 size = game->mapping().window;
+    WindowSettings now = kept;
+    now.width = static_cast<int>(size.x);
+    now.height = static_cast<int>(size.y);
+    if (now.width != wo.width || now.height != wo.height) keep(now);
   }
   if (o.bench) reportFrames(bench, *game);
   rt.store().flush();

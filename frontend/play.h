@@ -19,6 +19,9 @@ struct PlayOptions {
   float frameTime = 0.f;     // fixed frame time; 0: real time, or 1/60 s (the
                              // input file's own) when frames or an input file is given
   bool bench = false;        // frame-time figures on standard output at the end
+  // The window's own settings file (quality level, size); "" keeps none.
+  std::string settingsFile;
+  bool sizeGiven = false;    // window.width and height were asked for: the kept size waits
 };
 
 // Runs the game; returns the exit status. Problems (no display, a broken

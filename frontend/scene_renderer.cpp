@@ -4,8 +4,8 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <span>
 #include <cmath>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -23,14 +23,14 @@ namespace {
 
 constexpr Vec3 kSky{0.56f, 0.71f, 0.86f};
 constexpr Vec3 kBars{0.f, 0.f, 0.f};
-// Light falls from high up, ahead and to the left.
+// The sun falls from high up, ahead and to the left.
 const Vec3 kLightDir = glm::normalize(Vec3(0.35f, -1.f, 0.45f));
-// A box this wide and deep is ground: it gets the grid.
+// A box this wide and deep is ground: it gets the grid, and casts no shadow.
 constexpr float kGroundExtent = 20.f;
 // 3D text is fontSize / 10 world units tall.
 constexpr float kWorldTextPerFontSize = 0.1f;
 
-const char* kMeshVs = R"(#version 330 core
+const char* kMeshVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 iM0;
@@ -40,8 +40,10 @@ layout(location = 5) in vec4 iM3;
 layout(location = 6) in vec4 iColor;
 layout(location = 7) in vec4 iEmission;
 uniform mat4 uViewProj;
+uniform mat4 uShadowMatrix;
 out vec3 vNormal;
 out vec3 vWorld;
+out vec3 vShadow;
 // The same across a shape: flat saves software rendering the interpolation.
 flat out vec4 vColor;
 flat out vec4 vEmission;
@@ -53,15 +55,17 @@ void main() {
   vec3 s2 = vec3(dot(r[0], r[0]), dot(r[1], r[1]), dot(r[2], r[2]));
   vNormal = r * (aNormal / max(s2, vec3(1e-12)));
   vWorld = w.xyz;
+  vShadow = (uShadowMatrix * w).xyz;
   vColor = iColor;
   vEmission = iEmission;
   gl_Position = uViewProj * w;
 }
 )";
 
-const char* kMeshFs = R"(#version 330 core
+const char* kMeshFs = R"(
 in vec3 vNormal;
 in vec3 vWorld;
+in vec3 vShadow;
 flat in vec4 vColor;
 flat in vec4 vEmission;
 uniform vec3 uLightDir;
@@ -69,12 +73,37 @@ uniform vec3 uCameraPos;
 uniform vec3 uFogColor;
 uniform vec2 uFogRange;
 uniform float uPixelAngle;  // world size of a pixel one unit away
+uniform int uGrid;          // 0 none, 1 the 10 m lines, 2 also the 2 m lines
+uniform sampler2DShadow uShadowMap;
+uniform int uShadowOn;
+uniform float uShadowTexel;
+uniform int uShadowSoft;
 out vec4 fragColor;
 // Distance to the nearest line against the size of a pixel there; screen
 // derivatives would be exact but cost software rendering dearly.
 float gridLine(vec2 p, float step, float pixel) {
   vec2 q = abs(fract(p / step - 0.5) - 0.5) * step;
   return 1.0 - clamp(min(q.x, q.y) / pixel, 0.0, 1.0);
+}
+// 1 in sunlight, 0 in shade; the map's filtering blends each tap over
+// four texels, and soft shadows take four taps.
+float sunlight(float facing) {
+  if (uShadowOn == 0 || facing <= 0.0) return 1.0;
+  vec3 p = vShadow;
+  if (p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  // Surfaces turned from the sun need more bias against their own shadow.
+  p.z -= uShadowTexel * (1.0 + 2.0 * (1.0 - facing));
+  float lit;
+  if (uShadowSoft == 0) {
+    lit = texture(uShadowMap, p);
+  } else {
+    float o = uShadowTexel * 0.75;
+    lit = 0.25 * (texture(uShadowMap, p + vec3(-o, -o, 0.0)) + texture(uShadowMap, p + vec3(o, -o, 0.0)) +
+                  texture(uShadowMap, p + vec3(-o, o, 0.0)) + texture(uShadowMap, p + vec3(o, o, 0.0)));
+  }
+  // Fades out towards the edge of the map rather than ending on a line.
+  vec2 e = min(p.xy, 1.0 - p.xy);
+  return mix(1.0, lit, clamp(min(e.x, e.y) * 12.0, 0.0, 1.0));
 }
 void main() {
   vec3 n = normalize(vNormal);
@@ -83,21 +112,40 @@ void main() {
   float sky = 0.5 + 0.5 * n.y;
   vec3 base = vColor.rgb;
   float dist = distance(vWorld, uCameraPos);
-  if (vEmission.w > 0.5 && n.y > 0.5) {
+  if (uGrid > 0 && vEmission.w > 0.5 && n.y > 0.5) {
     // Grid lines every 2 and 10 units, fading out with distance.
     float fade = clamp(1.0 - dist / 250.0, 0.0, 1.0);
     float pixel = max(dist * uPixelAngle, 1e-3);
-    float minor = gridLine(vWorld.xz, 2.0, pixel) * 0.12;
     float major = gridLine(vWorld.xz, 10.0, pixel) * 0.28;
+    float minor = uGrid > 1 ? gridLine(vWorld.xz, 2.0, pixel) * 0.12 : 0.0;
     base *= 1.0 - max(minor, major) * fade;
   }
-  vec3 lit = base * (0.34 + 0.2 * sky + 0.62 * diffuse) + vEmission.rgb;
+  float sun = diffuse * sunlight(diffuse);
+  vec3 lit = base * (0.34 + 0.2 * sky + 0.62 * sun) + vEmission.rgb;
   float fog = clamp((dist - uFogRange.x) / max(uFogRange.y - uFogRange.x, 1e-3), 0.0, 1.0);
   fragColor = vec4(mix(lit, uFogColor, fog * fog), vColor.a);
 }
 )";
 
-const char* kTextVs = R"(#version 330 core
+// Only depth: the sun's view of what casts shadows.
+const char* kDepthVs = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 2) in vec4 iM0;
+layout(location = 3) in vec4 iM1;
+layout(location = 4) in vec4 iM2;
+layout(location = 5) in vec4 iM3;
+uniform mat4 uViewProj;
+void main() {
+  gl_Position = uViewProj * (mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0));
+}
+)";
+
+const char* kDepthFs = R"(
+out vec4 fragColor;
+void main() { fragColor = vec4(1.0); }
+)";
+
+const char* kTextVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
@@ -111,7 +159,7 @@ void main() {
 }
 )";
 
-const char* kTextFs = R"(#version 330 core
+const char* kTextFs = R"(
 in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uAtlas;
@@ -123,11 +171,9 @@ void main() {
 }
 )";
 
-unsigned compileShader(GLenum kind, const char* src) {
+unsigned compileShader(GLenum kind, const char* body) {
   GLuint s = glCreateShader(kind);
-  // The target's own version line in place of the source's.
-  const char* body = std::strchr(src, '\n');
-  const char* parts[] = {kGlslPreamble, body ? body + 1 : src};
+  const char* parts[2] = {shaderHeader(), body};
   glShaderSource(s, 2, parts, nullptr);
   glCompileShader(s);
   GLint ok = 0;
@@ -183,6 +229,14 @@ struct Frustum {
 
 }  // namespace
 
+const char* shaderHeader() {
+#ifdef TRUCK_GLES
+  return "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2DShadow;\n";
+#else
+  return "#version 330 core\n";
+#endif
+}
+
 // A shape to draw this frame, as gathered from the scene.
 struct SceneRenderer::Item {
   Mat4 model;
@@ -222,9 +276,18 @@ SceneRenderer::SceneRenderer() {
   uFogColor_ = glGetUniformLocation(meshProgram_, "uFogColor");
   uFogRange_ = glGetUniformLocation(meshProgram_, "uFogRange");
   uPixelAngle_ = glGetUniformLocation(meshProgram_, "uPixelAngle");
+  uGrid_ = glGetUniformLocation(meshProgram_, "uGrid");
+  uShadowMatrix_ = glGetUniformLocation(meshProgram_, "uShadowMatrix");
+  uShadowMap_ = glGetUniformLocation(meshProgram_, "uShadowMap");
+  uShadowOn_ = glGetUniformLocation(meshProgram_, "uShadowOn");
+  uShadowTexel_ = glGetUniformLocation(meshProgram_, "uShadowTexel");
+  uShadowSoft_ = glGetUniformLocation(meshProgram_, "uShadowSoft");
   textProgram_ = linkProgram(kTextVs, kTextFs);
   uTextViewProj_ = glGetUniformLocation(textProgram_, "uViewProj");
   uTextAtlas_ = glGetUniformLocation(textProgram_, "uAtlas");
+  depthProgram_ = linkProgram(kDepthVs, kDepthFs);
+  uDepthViewProj_ = glGetUniformLocation(depthProgram_, "uViewProj");
+  glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
 
   glGenBuffers(1, &instanceVbo_);
   for (MeshShape s : {MeshShape::Box, MeshShape::Cylinder, MeshShape::Sphere, MeshShape::Plane}) {
@@ -268,6 +331,9 @@ SceneRenderer::SceneRenderer() {
 
 SceneRenderer::~SceneRenderer() {
   targets_.clear();
+  releaseViewBuffer();
+  if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+  if (shadowTexture_) glDeleteTextures(1, &shadowTexture_);
   for (auto& m : meshes_) {
     glDeleteVertexArrays(1, &m.vao);
     glDeleteBuffers(1, &m.vbo);
@@ -278,6 +344,7 @@ SceneRenderer::~SceneRenderer() {
   glDeleteBuffers(1, &textVbo_);
   glDeleteProgram(meshProgram_);
   glDeleteProgram(textProgram_);
+  glDeleteProgram(depthProgram_);
 }
 
 void SceneRenderer::setFont(const ImFont* font, unsigned atlasTexture) {
@@ -285,7 +352,7 @@ void SceneRenderer::setFont(const ImFont* font, unsigned atlasTexture) {
   fontTexture_ = atlasTexture;
 }
 
-void SceneRenderer::collect(Scene& scene) {
+void SceneRenderer::collect(Scene& scene, const Camera* main) {
   renderers_.clear();
   labels_.clear();
   cameras_.clear();
@@ -322,19 +389,21 @@ void SceneRenderer::collect(Scene& scene) {
     return !l->enabled() || l->text.empty() || l->node().get<RectTransform>() != nullptr;
   });
   // The whole screen belongs to the main camera; others draw on part of it.
-  Camera* main = Camera::main(scene);
   std::erase_if(cameras_, [main](Camera* c) { return !c->enabled() || (c->fullScreen() && c != main); });
   // Rising depth; scene order among equals.
   std::stable_sort(cameras_.begin(), cameras_.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
-  buildTextGeometry();
+  buildTextGeometry(main ? main->position() : Vec3(0.f));
 }
 
-void SceneRenderer::buildTextGeometry() {
+void SceneRenderer::buildTextGeometry(Vec3 eye) {
   textVertices_.clear();
   if (!font_ || labels_.empty()) return;
   for (TextLabel* l : labels_) {
     const Transform& t = l->node().transform();
     Mat4 m = t.localToWorld();
+    // Seen from behind its node, a sign reads the other way round rather
+    // than mirrored, so it says what it says from either side.
+    const float side = glm::dot(eye - t.position(), t.forward()) < 0.f ? -1.f : 1.f;
     float unitsPerPixel = static_cast<float>(l->fontSize) * kWorldTextPerFontSize / font_->FontSize;
     const char* text = l->text.c_str();
     const char* end = text + l->text.size();
@@ -355,8 +424,8 @@ void SceneRenderer::buildTextGeometry() {
         if (g->Visible) {
           // Font pixels, y down, to the node's plane, seen from in front of
           // the node: the text runs along its -x, up along its y.
-          Vec3 corner[4] = {{-(x + g->X0), y - g->Y1, 0}, {-(x + g->X1), y - g->Y1, 0}, {-(x + g->X1), y - g->Y0, 0},
-                            {-(x + g->X0), y - g->Y0, 0}};
+          const float x0 = -side * (x + g->X0), x1 = -side * (x + g->X1);
+          Vec3 corner[4] = {{x0, y - g->Y1, 0}, {x1, y - g->Y1, 0}, {x1, y - g->Y0, 0}, {x0, y - g->Y0, 0}};
           float uv[4][2] = {{g->U0, g->V1}, {g->U1, g->V1}, {g->U1, g->V0}, {g->U0, g->V0}};
           for (int k : {0, 1, 2, 0, 2, 3}) {
             Vec3 w = Vec3(m * Vec4(corner[k] * unitsPerPixel, 1.f));
@@ -412,95 +481,240 @@ unsigned SceneRenderer::targetTexture(const RectTransform& rect) const {
   return 0;
 }
 
+void SceneRenderer::ensureViewBuffer(int width, int height, int samples) {
+  if (view_.fbo && view_.width == width && view_.height == height && view_.samples == samples) return;
+  releaseViewBuffer();
+  glGenFramebuffers(1, &view_.fbo);
+  glGenRenderbuffers(1, &view_.color);
+  glGenRenderbuffers(1, &view_.depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, view_.color);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+  glBindRenderbuffer(GL_RENDERBUFFER, view_.depth);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
+  glBindFramebuffer(GL_FRAMEBUFFER, view_.fbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, view_.color);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, view_.depth);
+  if (samples > 0) {
+    // Multisamples resolve at their own size first: OpenGL ES scales no
+    // multisampled copy.
+    glGenFramebuffers(1, &view_.resolveFbo);
+    glGenRenderbuffers(1, &view_.resolveColor);
+    glBindRenderbuffer(GL_RENDERBUFFER, view_.resolveColor);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, view_.resolveFbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, view_.resolveColor);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  view_.width = width;
+  view_.height = height;
+  view_.samples = samples;
+}
+
+void SceneRenderer::releaseViewBuffer() {
+  if (view_.fbo) glDeleteFramebuffers(1, &view_.fbo);
+  if (view_.resolveFbo) glDeleteFramebuffers(1, &view_.resolveFbo);
+  unsigned rbs[3] = {view_.color, view_.depth, view_.resolveColor};
+  for (unsigned rb : rbs)
+    if (rb) glDeleteRenderbuffers(1, &rb);
+  view_ = {};
+}
+
+float SceneRenderer::viewDistance(const Camera& cam) const {
+  return std::max(cam.nearClip * 2.f, std::min(cam.farClip, quality_.viewDistance));
+}
+
+Mat4 SceneRenderer::projection(const Camera& cam) const {
+  // Camera space looks along +z, so the left-handed projection applies.
+  return glm::perspectiveLH_NO(cam.fieldOfView * kDeg2Rad, cam.aspect(), cam.nearClip, viewDistance(cam));
+}
+
+bool SceneRenderer::renderShadowMap(const Camera& cam) {
+  const int size = quality_.shadowMapSize;
+  if (size <= 0 || quality_.shadowDistance <= 0.f) return false;
+  if (shadowSize_ != size) {
+    if (!shadowFbo_) {
+      glGenFramebuffers(1, &shadowFbo_);
+      glGenTextures(1, &shadowTexture_);
+    }
+    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
+    // Depth only: no colour is written or read.
+    GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    shadowSize_ = size;
+  }
+  // A square of ground around what the camera looks at, most of it ahead.
+  const float reach = quality_.shadowDistance;
+  Vec3 ahead = cam.forward();
+  ahead.y = 0.f;
+  ahead = glm::length(ahead) > 1e-3f ? glm::normalize(ahead) : kForward;
+  Vec3 focus = cam.position() + ahead * (reach * 0.35f);
+  focus.y = 0.f;
+  const float half = reach * 0.65f;
+  Vec3 up = std::abs(kLightDir.z) < 0.99f ? Vec3(0.f, 0.f, 1.f) : Vec3(1.f, 0.f, 0.f);
+  Mat4 lightView = glm::lookAtLH(Vec3(0.f), kLightDir, up);
+  // Whole texels only, so the shadows stand still while the camera glides.
+  Vec3 f = Vec3(lightView * Vec4(focus, 1.f));
+  const float texel = 2.f * half / static_cast<float>(size);
+  f.x = std::floor(f.x / texel) * texel;
+  f.y = std::floor(f.y / texel) * texel;
+  const float depthRange = 600.f;
+  Mat4 lightProj = glm::orthoLH_NO(f.x - half, f.x + half, f.y - half, f.y + half, f.z - depthRange * 0.5f,
+                                   f.z + depthRange * 0.5f);
+  Mat4 lightViewProj = lightProj * lightView;
+  // Clip space to texture space, 0..1 each way.
+  Mat4 bias = glm::translate(Mat4(1.f), Vec3(0.5f)) * glm::scale(Mat4(1.f), Vec3(0.5f));
+  shadowMatrix_ = bias * lightViewProj;
+
+  int count = gatherBatches(lightViewProj, true);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  glViewport(0, 0, size, size);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glUseProgram(depthProgram_);
+  glUniformMatrix4fv(uDepthViewProj_, 1, GL_FALSE, &lightViewProj[0][0]);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(2.f, 4.f);
+  drawBatches(count, true);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  for (const Batch& b : std::span(batches_, static_cast<size_t>(count))) stats_.shadowCasters += static_cast<int>(b.count);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  return true;
+}
+
 void SceneRenderer::render(Scene& scene, const ScreenMapping& map) {
   stats_ = {};
-  collect(scene);
+  Camera* main = Camera::main(scene);
+  collect(scene, main);
   for (auto& t : targets_) ++t->idleFrames;
+  const bool shadows = main && renderShadowMap(*main);
+  const float scale = std::clamp(quality_.renderScale, 0.25f, 1.f);
+  const int samples = quality_.antiAliasing > 1 ? std::min(quality_.antiAliasing, maxSamples_) : 0;
 
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glDisable(GL_SCISSOR_TEST);
-  glViewport(0, 0, static_cast<int>(map.window.x * map.pixelsPerPoint.x),
-             static_cast<int>(map.window.y * map.pixelsPerPoint.y));
-  glm::ivec4 screen = map.glViewport({0.f, 0.f, map.reference.x, map.reference.y});
   const int windowW = static_cast<int>(map.window.x * map.pixelsPerPoint.x);
   const int windowH = static_cast<int>(map.window.y * map.pixelsPerPoint.y);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDisable(GL_SCISSOR_TEST);
+  glViewport(0, 0, windowW, windowH);
+  glm::ivec4 screen = map.glViewport({0.f, 0.f, map.reference.x, map.reference.y});
   // Bars only where the window's shape differs from the screen's: a clear
   // of the whole window is a real cost in software rendering.
   if (screen != glm::ivec4(0, 0, windowW, windowH)) {
     glClearColor(kBars.x, kBars.y, kBars.z, 1.f);
     glClear(GL_COLOR_BUFFER_BIT);
   }
-  glEnable(GL_SCISSOR_TEST);
-  glScissor(screen.x, screen.y, screen.z, screen.w);
-  glClearColor(kSky.x, kSky.y, kSky.z, 1.f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glDisable(GL_SCISSOR_TEST);
 
+  // Views into interface rectangles, at the level's share of their pixels.
   for (Camera* cam : cameras_) {
-    if (RectTransform* rect = cam->targetRect.get()) {
-      if (!rect->node().activeInHierarchy()) continue;
-      Vec2 tl, br;
-      map.rectToWindow(rect->bottomLeft(), rect->size, tl, br);
-      int w = std::max(1, static_cast<int>(std::lround((br.x - tl.x) * map.pixelsPerPoint.x)));
-      int h = std::max(1, static_cast<int>(std::lround((br.y - tl.y) * map.pixelsPerPoint.y)));
-      w = std::min(w, 4096);
-      h = std::min(h, 4096);
-      Target& t = targetFor(*cam, w, h);
-      glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
-      glm::ivec4 vp{0, 0, w, h};
-      glViewport(0, 0, w, h);
-      glClearColor(kSky.x, kSky.y, kSky.z, 1.f);
-      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-      drawCamera(*cam, vp);
-      glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    } else {
-      glm::ivec4 vp = map.glViewport(cam->pixelRect());
-      if (vp.z <= 0 || vp.w <= 0) continue;
-      glEnable(GL_SCISSOR_TEST);
-      glScissor(vp.x, vp.y, vp.z, vp.w);
-      glClear(GL_DEPTH_BUFFER_BIT);
-      // A camera on part of the screen clears its own part.
-      if (!cam->fullScreen()) {
-        glClearColor(kSky.x, kSky.y, kSky.z, 1.f);
-        glClear(GL_COLOR_BUFFER_BIT);
-      }
-      glViewport(vp.x, vp.y, vp.z, vp.w);
-      drawCamera(*cam, vp);
-      glDisable(GL_SCISSOR_TEST);
-    }
+    RectTransform* rect = cam->targetRect.get();
+    if (!rect || !rect->node().activeInHierarchy()) continue;
+    Vec2 tl, br;
+    map.rectToWindow(rect->bottomLeft(), rect->size, tl, br);
+    int w = std::max(1, static_cast<int>(std::lround((br.x - tl.x) * map.pixelsPerPoint.x * scale)));
+    int h = std::max(1, static_cast<int>(std::lround((br.y - tl.y) * map.pixelsPerPoint.y * scale)));
+    w = std::min(w, 4096);
+    h = std::min(h, 4096);
+    Target& t = targetFor(*cam, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glViewport(0, 0, w, h);
+    glClearColor(kSky.x, kSky.y, kSky.z, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawCamera(*cam, {0, 0, w, h}, false);
     ++stats_.cameras;
+  }
+
+  // The screen's views: straight onto the window, or onto an offscreen
+  // buffer (fewer pixels, or multisampled) copied onto it afterwards.
+  const bool offscreen = scale < 0.999f || samples > 0;
+  ScreenMapping target = map;
+  if (offscreen) {
+    const int bw = std::max(1, static_cast<int>(std::lround(static_cast<float>(screen.z) * scale)));
+    const int bh = std::max(1, static_cast<int>(std::lround(static_cast<float>(screen.w) * scale)));
+    ensureViewBuffer(bw, bh, samples);
+    target = ScreenMapping::fit(map.reference, Vec2(bw, bh), Vec2(bw, bh));
+    glBindFramebuffer(GL_FRAMEBUFFER, view_.fbo);
+    glViewport(0, 0, bw, bh);
+    glClearColor(kSky.x, kSky.y, kSky.z, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    stats_.resolution = Vec2(bw, bh);
+  } else {
+    releaseViewBuffer();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, windowW, windowH);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(screen.x, screen.y, screen.z, screen.w);
+    glClearColor(kSky.x, kSky.y, kSky.z, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    stats_.resolution = Vec2(screen.z, screen.w);
+  }
+  for (Camera* cam : cameras_) {
+    if (cam->targetRect) continue;
+    glm::ivec4 vp = target.glViewport(cam->pixelRect());
+    if (vp.z <= 0 || vp.w <= 0) continue;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(vp.x, vp.y, vp.z, vp.w);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    // A camera on part of the screen clears its own part.
+    if (!cam->fullScreen()) {
+      glClearColor(kSky.x, kSky.y, kSky.z, 1.f);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glViewport(vp.x, vp.y, vp.z, vp.w);
+    drawCamera(*cam, vp, shadows && cam == main);
+    glDisable(GL_SCISSOR_TEST);
+    ++stats_.cameras;
+  }
+  if (offscreen) {
+    unsigned from = view_.fbo;
+    if (samples > 0) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, view_.fbo);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, view_.resolveFbo);
+      glBlitFramebuffer(0, 0, view_.width, view_.height, 0, 0, view_.width, view_.height, GL_COLOR_BUFFER_BIT,
+                        GL_NEAREST);
+      from = view_.resolveFbo;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, view_.width, view_.height, screen.x, screen.y, screen.x + screen.z, screen.y + screen.w,
+                      GL_COLOR_BUFFER_BIT, view_.width == screen.z && view_.height == screen.w ? GL_NEAREST : GL_LINEAR);
   }
   // Views not drawn for a while give their memory back.
   std::erase_if(targets_, [](const std::unique_ptr<Target>& t) { return t->idleFrames > 120 || !t->camera; });
 
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glViewport(0, 0, static_cast<int>(map.window.x * map.pixelsPerPoint.x),
-             static_cast<int>(map.window.y * map.pixelsPerPoint.y));
+  glViewport(0, 0, windowW, windowH);
   glBindVertexArray(0);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
 }
 
-void SceneRenderer::drawCamera(const Camera& cam, glm::ivec4 viewport) {
-  Mat4 viewProj = cam.projectionMatrix() * cam.worldToCameraMatrix();
+int SceneRenderer::gatherBatches(const Mat4& viewProj, bool casters) {
   Frustum frustum(viewProj);
-  Vec3 eye = cam.position();
-
   // Batches: opaque, opaque mirrored, then transparent, by shape.
   instances_.clear();
-  struct Batch {
-    MeshShape shape;
-    int kind;  // 0 opaque, 1 mirrored, 2 transparent
-    size_t first, count;
-  };
-  Batch batches[12];
-  int batchCount = 0;
-  for (int kind = 0; kind < 3; ++kind)
+  int count = 0;
+  for (int kind = 0; kind < (casters ? 2 : 3); ++kind)
     for (MeshShape shape : {MeshShape::Box, MeshShape::Cylinder, MeshShape::Sphere, MeshShape::Plane}) {
       size_t first = instances_.size();
       for (const Item& it : items_) {
         if (it.shape != shape || (kind == 2) != it.transparent || (kind < 2 && (kind == 1) != it.mirrored)) continue;
+        // The ground takes shadows; casting its own would only speckle it.
+        if (casters && it.emission.w > 0.5f) continue;
         if (!frustum.seesSphere(it.centre, it.radius)) continue;
         Instance in;
         const float* m = &it.model[0][0];
@@ -511,29 +725,19 @@ void SceneRenderer::drawCamera(const Camera& cam, glm::ivec4 viewport) {
         }
         instances_.push_back(in);
       }
-      if (instances_.size() > first) batches[batchCount++] = {shape, kind, first, instances_.size() - first};
+      if (instances_.size() > first) batches_[count++] = {shape, kind, first, instances_.size() - first};
     }
-
-  glUseProgram(meshProgram_);
-  glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, &viewProj[0][0]);
-  glUniform3f(uLightDir_, kLightDir.x, kLightDir.y, kLightDir.z);
-  glUniform3f(uCameraPos_, eye.x, eye.y, eye.z);
-  glUniform3f(uFogColor_, kSky.x, kSky.y, kSky.z);
-  glUniform2f(uFogRange_, cam.farClip * 0.35f, cam.farClip);
-  glUniform1f(uPixelAngle_, 2.f * std::tan(cam.fieldOfView * kDeg2Rad * 0.5f) / static_cast<float>(std::max(viewport.w, 1)));
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LESS);
-  glDepthMask(GL_TRUE);
-  glEnable(GL_CULL_FACE);
-  glCullFace(GL_BACK);
-  glDisable(GL_BLEND);
-
   glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(Instance)), instances_.data(),
                GL_STREAM_DRAW);
-  for (int b = 0; b < batchCount; ++b) {
-    const Batch& batch = batches[b];
-    if (batch.kind == 2 && (b == 0 || batches[b - 1].kind != 2)) {
+  return count;
+}
+
+void SceneRenderer::drawBatches(int count, bool depthOnly) {
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+  for (int b = 0; b < count; ++b) {
+    const Batch& batch = batches_[b];
+    if (!depthOnly && batch.kind == 2 && (b == 0 || batches_[b - 1].kind != 2)) {
       glEnable(GL_BLEND);
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
       glDepthMask(GL_FALSE);
@@ -556,6 +760,37 @@ void SceneRenderer::drawCamera(const Camera& cam, glm::ivec4 viewport) {
     ++stats_.drawCalls;
   }
   glFrontFace(GL_CCW);
+}
+
+void SceneRenderer::drawCamera(const Camera& cam, glm::ivec4 viewport, bool shadows) {
+  Mat4 viewProj = projection(cam) * cam.worldToCameraMatrix();
+  Vec3 eye = cam.position();
+  const float far = viewDistance(cam);
+  int count = gatherBatches(viewProj, false);
+
+  glUseProgram(meshProgram_);
+  glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, &viewProj[0][0]);
+  glUniform3f(uLightDir_, kLightDir.x, kLightDir.y, kLightDir.z);
+  glUniform3f(uCameraPos_, eye.x, eye.y, eye.z);
+  glUniform3f(uFogColor_, kSky.x, kSky.y, kSky.z);
+  glUniform2f(uFogRange_, far * 0.35f, far);
+  glUniform1f(uPixelAngle_, 2.f * std::tan(cam.fieldOfView * kDeg2Rad * 0.5f) / static_cast<float>(std::max(viewport.w, 1)));
+  glUniform1i(uGrid_, quality_.grid);
+  glUniformMatrix4fv(uShadowMatrix_, 1, GL_FALSE, &shadowMatrix_[0][0]);
+  glUniform1i(uShadowOn_, shadows ? 1 : 0);
+  glUniform1i(uShadowSoft_, quality_.shadowMapSize > 2048 ? 1 : 0);
+  glUniform1f(uShadowTexel_, shadowSize_ > 0 ? 1.f / static_cast<float>(shadowSize_) : 0.f);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+  glUniform1i(uShadowMap_, 1);
+  glActiveTexture(GL_TEXTURE0);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glDisable(GL_BLEND);
+  drawBatches(count, false);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   drawText(viewProj);
@@ -570,10 +805,11 @@ void SceneRenderer::drawText(const Mat4& viewProj) {
   glUniform1i(uTextAtlas_, 0);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  // Hidden by whatever stands in front of it; lifted off the surface it
+  // sits on; turned to the main camera, so both faces are drawn.
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
-  // Readable from in front of the node only; lifted off the surface it sits on.
-  glEnable(GL_CULL_FACE);
+  glDisable(GL_CULL_FACE);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(-1.f, -4.f);
   glBindVertexArray(textVao_);

@@ -1,11 +1,16 @@
-// Draws a scene's 3D content through its cameras with OpenGL 3.3: every
-// active MeshRenderer as its primitive shape in its material's colour and
-// glow, lit by one directional light without shadows, a grid on the ground,
-// 3D texts (a TextLabel on a node without a RectTransform, such as a number
-// plate) on their nodes, facing along the node's forward axis. The main
-// camera draws onto the whole window and viewport cameras onto their part
-// of it (other full-screen cameras are not drawn); a camera with a target
-// rectangle draws into a texture that the interface shows there.
+// Draws a scene's 3D content through its cameras with OpenGL 3.3 core (the
+// shaders and calls keep to what OpenGL ES 3.0 also has): every active
+// MeshRenderer as its primitive shape in its material's colour and glow, lit
+// by the sun, a grid on the ground, 3D texts (a TextLabel on a node without
+// a RectTransform, such as a number plate) on their nodes, readable from the
+// side the main camera sees them from. The main camera draws onto the whole
+// window and viewport cameras onto their part of it (other full-screen
+// cameras are not drawn); a camera with a target rectangle draws into a
+// texture that the interface shows there.
+//
+// The quality level decides the rest: the share of the window's pixels the
+// views are drawn at, the sun's shadow map (main camera only), how far the
+// views reach, multisampling and the grid.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -15,6 +20,7 @@
 #include "platform/core/link.h"
 #include "platform/core/math.h"
 #include "platform/media/mesh_renderer.h"
+#include "platform/view/quality_settings.h"
 
 struct ImFont;
 
@@ -25,12 +31,19 @@ class RectTransform;
 class Scene;
 class TextLabel;
 
+// The first line of every shader: the desktop's GLSL 3.30 core; a build
+// for OpenGL ES 3.0 (WebGL 2) defines TRUCK_GLES for GLSL ES 3.00 with its
+// precisions.
+const char* shaderHeader();
+
 class SceneRenderer {
  public:
   struct Stats {
     int cameras = 0;
     int instances = 0;  // shapes drawn, over every camera
     int drawCalls = 0;
+    int shadowCasters = 0;
+    Vec2 resolution{0.f};  // of the main view's pixels
   };
 
   // Needs the window's GL context current.
@@ -41,6 +54,9 @@ class SceneRenderer {
 
   // The font 3D texts are drawn in: its atlas texture and glyphs.
   void setFont(const ImFont* font, unsigned atlasTexture);
+  // What the next frames are drawn with.
+  void setQuality(const RenderQuality& q) { quality_ = q; }
+  const RenderQuality& quality() const { return quality_; }
 
   // Draws every camera of the scene. The window is cleared first; the
   // reference screen's area shows sky where no camera draws.
@@ -59,19 +75,42 @@ class SceneRenderer {
     unsigned vao = 0, vbo = 0, ebo = 0;
     int indexCount = 0;
   };
+  // An offscreen picture of the screen's views: multisampled, or smaller
+  // than the window, then copied onto it.
+  struct ViewBuffer {
+    unsigned fbo = 0, color = 0, depth = 0;  // renderbuffers
+    unsigned resolveFbo = 0, resolveColor = 0;
+    int width = 0, height = 0, samples = 0;
+  };
 
-  void collect(Scene& scene);
-  void drawCamera(const Camera& cam, glm::ivec4 viewport);
+  void collect(Scene& scene, const Camera* main);
+  void drawCamera(const Camera& cam, glm::ivec4 viewport, bool shadows);
   void drawText(const Mat4& viewProj);
-  void buildTextGeometry();
+  void buildTextGeometry(Vec3 eye);
+  // Fills instances_ with what a view volume sees, in batches.
+  int gatherBatches(const Mat4& viewProj, bool casters);
+  void drawBatches(int count, bool depthOnly);
+  bool renderShadowMap(const Camera& cam);
+  void ensureViewBuffer(int width, int height, int samples);
+  void releaseViewBuffer();
   Target& targetFor(const Camera& cam, int width, int height);
+  float viewDistance(const Camera& cam) const;
+  Mat4 projection(const Camera& cam) const;
 
-  unsigned meshProgram_ = 0, textProgram_ = 0;
+  RenderQuality quality_;
+  unsigned meshProgram_ = 0, textProgram_ = 0, depthProgram_ = 0;
   int uViewProj_ = -1, uLightDir_ = -1, uCameraPos_ = -1, uFogColor_ = -1, uFogRange_ = -1, uPixelAngle_ = -1;
+  int uGrid_ = -1, uShadowMatrix_ = -1, uShadowMap_ = -1, uShadowOn_ = -1, uShadowTexel_ = -1, uShadowSoft_ = -1;
   int uTextViewProj_ = -1, uTextAtlas_ = -1;
+  int uDepthViewProj_ = -1;
   GlMesh meshes_[4];
   unsigned instanceVbo_ = 0;
   unsigned textVao_ = 0, textVbo_ = 0;
+  unsigned shadowFbo_ = 0, shadowTexture_ = 0;
+  int shadowSize_ = 0;
+  Mat4 shadowMatrix_{1.f};
+  ViewBuffer view_;
+  int maxSamples_ = 0;
 
   const ImFont* font_ = nullptr;
   unsigned fontTexture_ = 0;
@@ -82,6 +121,12 @@ class SceneRenderer {
   std::vector<Camera*> cameras_;
   std::vector<Item> items_;
   std::vector<Instance> instances_;
+  struct Batch {
+    MeshShape shape;
+    int kind;  // 0 opaque, 1 mirrored, 2 transparent
+    size_t first, count;
+  };
+  Batch batches_[12];
   std::vector<float> textVertices_;
   std::vector<std::unique_ptr<Target>> targets_;
   Stats stats_;

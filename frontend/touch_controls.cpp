@@ -13,16 +13,16 @@ void TouchControls::layout(Vec2 screen) {
   if (screen == screen_) return;
   screen_ = screen;
   // Thumb-sized for a phone held sideways: steering at the lower left, the
-  // pedals at the lower right, the handbrake above the brake. Scaled with
-  // the screen's height; kept clear of the middle, where the scenes put
-  // their own buttons.
-  const float u = screen.y / 720.f, m = 24.f * u, s = 150.f * u;
+  // pedals at the right above the corner where the scenes keep their
+  // pause and map buttons and below the minimap; scaled with the screen's
+  // height.
+  const float u = screen.y / 720.f, m = 24.f * u, s = 150.f * u, low = 225.f * u;
   controls_ = {
       {"a", "<", {{m, m}, {s, s}}},
       {"d", ">", {{2 * m + s, m}, {s, s}}},
-      {"s", "BRAKE", {{screen.x - 2 * m - 2 * s, m}, {s, s}}},
-      {"w", "GAS", {{screen.x - m - s, m}, {s, 1.45f * s}}},
-      {"space", "HANDBRAKE", {{screen.x - 2 * m - 2 * s, 2 * m + s}, {s, 0.55f * s}}},
+      {"s", "BRAKE", {{screen.x - 2 * m - 2 * s, low}, {s, s}}},
+      {"w", "GAS", {{screen.x - m - s, low}, {s, 1.45f * s}}},
+      {"space", "HANDBRAKE", {{screen.x - 2 * m - 2 * s, low + s + 0.5f * m}, {s, 0.4f * s}}},
   };
 }
 

@@ -71,7 +71,11 @@ void UiInteraction::applyKeys(const TouchControls::Keys& k) {
 
 void UiInteraction::touch(const InputEvent& e, const UiTree& tree) {
   using Kind = InputEvent::Kind;
-  touch_.setTouchDevice(true);
+  if (!touch_.touchDevice()) {
+    // The first touch tells of the screen: the controls are there for it.
+    touch_.setTouchDevice(true);
+    touch_.update(rt_.scene(), rt_.scene().settings().screen);
+  }
   TouchControls::Keys keys;
   InputEvent pointer{e.kind == Kind::TouchDown ? Kind::PointerDown : e.kind == Kind::TouchMove ? Kind::PointerMove
                                                                                               : Kind::PointerUp};

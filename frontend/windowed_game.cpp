@@ -18,6 +18,7 @@
 #include "frontend/ui_painter.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/scene/runtime.h"
+#include "platform/view/quality_settings.h"
 
 namespace truck {
 
@@ -58,8 +59,8 @@ WindowedGame::WindowedGame(Runtime& rt, const WindowOptions& o) : rt_(rt), impl_
                         (display && *display ? "" : " (no display: DISPLAY is not set)"));
   }
   impl_->sdlVideo = true;
-#ifdef __EMSCRIPTEN__
-  // WebGL 2.
+#ifdef TRUCK_GLES
+  // OpenGL ES 3.0: WebGL 2 in a browser.
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
@@ -103,6 +104,7 @@ WindowedGame::WindowedGame(Runtime& rt, const WindowOptions& o) : rt_(rt), impl_
     std::fprintf(stderr, "truckgame: playing without sound: %s\n", audio_->deviceError().c_str());
   ui_ = std::make_unique<UiInteraction>(rt_);
   ui_->setTouchDevice(o.touch);
+  pinnedQuality_ = o.quality;
   mapping_ = ScreenMapping::fit(rt_.scene().settings().screen, Vec2(o.width, o.height), Vec2(o.width, o.height));
 }
 
@@ -272,6 +274,8 @@ void WindowedGame::draw() {
   ImGui::NewFrame();
   ImGuiIO& io = ImGui::GetIO();
   renderer_->setFont(impl_->fonts.largest(), static_cast<unsigned>(reinterpret_cast<intptr_t>(io.Fonts->TexID)));
+  QualitySettings& quality = QualitySettings::of(rt_);
+  renderer_->setQuality(quality.render(pinnedQuality_ >= 0 ? pinnedQuality_ : quality.level()));
   renderer_->render(rt_.scene(), mapping_);
   if (capture_) capturedScene_ = readPixels();
   times_.scene = msSince(t);

@@ -41,6 +41,9 @@ struct WindowOptions {
   bool vsync = true;
   bool audio = true;
   bool touch = false;  // the device has a touch screen: driving controls from the start
+  // Draws at this quality level whatever the game sets (for measuring each
+  // level); -1 follows the game's.
+  int quality = -1;
   std::string title = "truckgame";
 };
 
@@ -104,6 +107,7 @@ class WindowedGame {
   uint64_t replayStart_ = 0, recordStart_ = 0;
   std::optional<InputScript> recording_;
   std::vector<InputEvent> events_;
+  int pinnedQuality_ = -1;
   uint64_t frame_ = 0;
   bool quit_ = false, capture_ = false;
   Pixels captured_, capturedScene_;

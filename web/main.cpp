@@ -16,6 +16,7 @@
 
 #include "frontend/input_script.h"
 #include "frontend/scene_renderer.h"
+#include "frontend/ui_interaction.h"
 #include "frontend/windowed_game.h"
 #include "game/game_files.h"
 #include "game/registry.h"
@@ -157,6 +158,14 @@ EMSCRIPTEN_KEEPALIVE const char* truck_status() {
   for (const UiItem& it : app->game->interface().items)
     if (it.label && !it.label->text.empty()) texts.push_back({{"node", it.node->path()}, {"text", it.label->text}});
   j["texts"] = std::move(texts);
+  // Where the touch controls are, on the reference screen (y up).
+  const TouchControls& touch = app->game->interaction().touchControls();
+  nlohmann::json controls = nlohmann::json::array();
+  if (touch.shown())
+    for (auto& c : touch.controls())
+      controls.push_back({{"key", c.key}, {"centre", {c.area.centre().x, c.area.centre().y}}});
+  j["touchControls"] = std::move(controls);
+  j["screen"] = {app->game->mapping().reference.x, app->game->mapping().reference.y};
   nlohmann::json scenes = nlohmann::json::object();
   for (const auto& f : app->frames) scenes[f.scene] = {{"work", figures(f.work)}, {"interval", figures(f.interval)}};
   j["frameTimes"] = std::move(scenes);

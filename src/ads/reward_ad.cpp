@@ -57,11 +57,14 @@ void RewardAD::ForceShowPromo() {
   });
 }
 
-bool RewardAD::rewardEarned(bool completed, const std::string& advertiser) {
+bool RewardAD::rewardEarned(bool completed, const std::string& advertiser, const Event& noReward) {
   Log& log = runtime().log();
   log.line("Fonksiyon çalışıyor");
   log.line("Closed rewarded from: " + advertiser + " -> Completed " + (completed ? "True" : "False"));
-  if (!completed) log.line("reklam yüklenmedi veya iptal edildi.");
+  if (!completed) {
+    log.line("reklam yüklenmedi veya iptal edildi.");
+    noReward.invoke();
+  }
   return completed;
 }
 
@@ -71,20 +74,22 @@ void RewardAD::addMoney(int amount) {
 }
 
 void RewardAD::CompleteMethod1500(bool completed, std::string advertiser) {
-  if (!rewardEarned(completed, advertiser)) return;
+  if (!rewardEarned(completed, advertiser, onNoReward1500)) return;
   addMoney(1500);
   runtime().log().line("ödül verildi sorun yok.");
+  onReward1500.invoke();
 }
 
 void RewardAD::CompleteMethod2000(bool completed, std::string advertiser) {
-  if (!rewardEarned(completed, advertiser)) return;
+  if (!rewardEarned(completed, advertiser, onNoReward2000)) return;
   addMoney(2000);
   runtime().setTimeScale(1.f);
   runtime().log().line("ödül verildi sorun yok.");
+  onReward2000.invoke();
 }
 
 void RewardAD::CompleteMethodOverFuel(bool completed, std::string advertiser) {
-  if (!rewardEarned(completed, advertiser)) return;
+  if (!rewardEarned(completed, advertiser, onNoRewardOverFuel)) return;
   PrefStore& store = runtime().store();
   // No cap: the tank may read above 100 after a refill over a full tank.
   if (targetVehicle) targetVehicle->fuel = store.getFloat(keys::kFuel) + kFuelReward;
@@ -92,6 +97,7 @@ void RewardAD::CompleteMethodOverFuel(bool completed, std::string advertiser) {
   // The empty tank stopped the game; the refill starts it again.
   runtime().setTimeScale(1.f);
   runtime().log().line("ödül verildi sorun yok.");
+  onRewardOverFuel.invoke();
 }
 
 void RewardAD::InitializationComplete(bool success, std::string error) {
@@ -127,6 +133,12 @@ void RewardAD::InterstitialClosed(std::string advertiser) {
 void RewardAD::describe(Describer& d) {
   d.field("crossPromo", crossPromo)
       .field("targetVehicle", targetVehicle)
+      .field("onReward1500", onReward1500)
+      .field("onReward2000", onReward2000)
+      .field("onRewardOverFuel", onRewardOverFuel)
+      .field("onNoReward1500", onNoReward1500)
+      .field("onNoReward2000", onNoReward2000)
+      .field("onNoRewardOverFuel", onNoRewardOverFuel)
       .call("AdReward", &RewardAD::AdReward)
       .call("ADgecis", &RewardAD::ADgecis)
       .call("ShowPromo", &RewardAD::ShowPromo)

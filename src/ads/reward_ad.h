@@ -5,6 +5,7 @@
 #pragma once
 #include <string>
 
+#include "platform/scene/event.h"
 #include "platform/scene/game_script.h"
 #include "platform/physics/vehicle_rig.h"
 
@@ -14,6 +15,12 @@ class RewardAD : public GameScript {
  public:
   Link<SceneNode> crossPromo;       // shown by the promotion rule
   Link<VehicleRig> targetVehicle;   // the truck the fuel reward fills
+  // What else the scene does when a video of a kind ends: once its reward is
+  // granted (hide the panel that offered it, refresh a display), or when it
+  // ended without one (closed early, or it did not load), so that a player
+  // is never left with a stopped game and nothing to press.
+  Event onReward1500, onReward2000, onRewardOverFuel;
+  Event onNoReward1500, onNoReward2000, onNoRewardOverFuel;
 
   // Starts the promotion service.
   void awake() override;
@@ -40,7 +47,7 @@ class RewardAD : public GameScript {
 
  private:
   // The log lines every completion writes; false when nothing is granted.
-  bool rewardEarned(bool completed, const std::string& advertiser);
+  bool rewardEarned(bool completed, const std::string& advertiser, const Event& noReward);
   void addMoney(int amount);
 };
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/services/ad_service.h"
 #include "platform/scene/runtime.h"
 #include "state/keys.h"
 
@@ -91,33 +90,22 @@ void DriveManager::overFuelButton() {
 }
 
 void DriveManager::overFuelButtonAD() {
-  afterRewardedVideo([this] {
-    if (targetVehicle)
-      targetVehicle->fuel =
-          mode_.refillAddsToStored ? runtime().store().getFloat(keys::kFuel) + kAdvertFuel : kAdvertFuel;
-    runtime().store().setInt(keys::kFuelControl, 0);
-    runtime().setTimeScale(1.f);
-    if (overFuelPanel) overFuelPanel->setActive(false);
-  });
+  if (targetVehicle)
+    targetVehicle->fuel =
+        mode_.refillAddsToStored ? runtime().store().getFloat(keys::kFuel) + kAdvertFuel : kAdvertFuel;
+  runtime().store().setInt(keys::kFuelControl, 0);
+  runtime().setTimeScale(1.f);
+  if (overFuelPanel) overFuelPanel->setActive(false);
 }
 
 void DriveManager::adForFuel() {
-  afterRewardedVideo([this] {
-    if (targetVehicle) targetVehicle->fuel = std::min(targetVehicle->fuel + kAdvertFuel, kFullTank);
-    if (mode_.topUpResumes) runtime().setTimeScale(1.f);
-  });
+  if (targetVehicle) targetVehicle->fuel = std::min(targetVehicle->fuel + kAdvertFuel, kFullTank);
+  if (mode_.topUpResumes) runtime().setTimeScale(1.f);
 }
 
 void DriveManager::AdButton() {
-  if (mode_.advertMoney == 0) {
-    // Career's money advert is granted elsewhere; this only refreshes the display.
-    checkMoney();
-    return;
-  }
-  afterRewardedVideo([this] {
-    addMoney(mode_.advertMoney);
-    checkMoney();
-  });
+  if (mode_.advertMoney != 0) addMoney(mode_.advertMoney);
+  checkMoney();
 }
 
 void DriveManager::continueEasterEgg() { runtime().setTimeScale(1.f); }
@@ -142,13 +130,6 @@ void DriveManager::sesAcKapa(int x) {
 void DriveManager::addMoney(int amount) {
   PrefStore& store = runtime().store();
   store.setInt(keys::kTotalMoney, store.getInt(keys::kTotalMoney) + amount);
-}
-
-void DriveManager::afterRewardedVideo(std::function<void()> grant) {
-  Link<DriveManager> self(this);
-  AdService::of(runtime()).showRewardedVideo([self, grant = std::move(grant)](bool completed, std::string) {
-    if (completed && self) grant();
-  });
 }
 
 void DriveManager::describeSharedOperations(Describer& d) {

@@ -4,7 +4,6 @@
 // refills, pause, mute and button sounds. GameManagerCreer and
 // GameManagerFreeDrive differ only by their Mode and a few operations.
 #pragma once
-#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -43,9 +42,11 @@ class DriveManager : public GameScript {
   void checkMoney();          // "Total Money: $" on the mode's money displays
   void konumAL();             // fuelCube to TırKonum's position
   void overFuelButton();      // tow to the garage point with 10 fuel
-  void overFuelButtonAD();    // after a rewarded video: refill from empty
-  void adForFuel();           // after a rewarded video: 50 more fuel, up to 100
-  void AdButton();            // the mode's money advert
+  // The advert grants. The advert that earns them is the scene's wiring:
+  // these grant whenever they are called.
+  void overFuelButtonAD();    // refill from empty
+  void adForFuel();           // 50 more fuel, up to 100
+  void AdButton();            // the mode's advert money, then the display
   void continueEasterEgg();   // resumes the game an egg paused
   void buttonClickSound();
   void endTaskEarnMoneyClickSound();
@@ -60,13 +61,10 @@ class DriveManager : public GameScript {
     size_t moneyTexts;              // money displays checkMoney fills
     bool refillAddsToStored;        // advert refill: stored "Fuel" + 50, else 50
     bool topUpResumes;              // adForFuel also sets the time scale to 1
-    int advertMoney;                // AdButton's reward; 0: no advert, display only
+    int advertMoney;                // AdButton's grant; 0: display only
   };
   explicit DriveManager(const Mode& mode) : mode_(mode) {}
 
-  // Asks the advert service for a rewarded video; grant runs only once the
-  // reward is earned, and never after this manager is gone.
-  void afterRewardedVideo(std::function<void()> grant);
   // Describes the operations both twins have.
   void describeSharedOperations(Describer& d);
   // Adds to "totalMoney" in one read-modify-write.

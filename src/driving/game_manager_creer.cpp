@@ -14,10 +14,8 @@ GameManagerCreer::GameManagerCreer()
                         .advertMoney = 0}) {}
 
 void GameManagerCreer::adWatchForEasterEgg() {
-  afterRewardedVideo([this] {
-    addMoney(2000);
-    runtime().setTimeScale(1.f);
-  });
+  addMoney(2000);
+  runtime().setTimeScale(1.f);
 }
 
 void GameManagerCreer::gorevUyariFalse() {

@@ -9,7 +9,7 @@ class GameManagerCreer : public DriveManager {
  public:
   GameManagerCreer();
 
-  void adWatchForEasterEgg();  // after a rewarded video: 2000 money, game resumes
+  void adWatchForEasterEgg();  // the egg advert's grant: 2000 money, game resumes
   void gorevUyariFalse();      // shows Cursor for 10 game seconds
   void describe(Describer& d) override;
 

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "game/registry.h"
 #include "platform/services/scripted_ad_service.h"
@@ -55,10 +58,12 @@ TEST_F(Adverts, RewardsByKindAndOutcome) {
     std::optional<float> tank;  // the truck's fuel after (empty: untouched)
     int fuelControl;            // after
     float timeScale;            // after, from 0
+    std::string event;          // the scene's follow-up that ran, after the grant
   };
   const Case cases[] = {
-      {1, true, 1600, {}, 1, 0.f},   {1, false, 100, {}, 1, 0.f},  {2, true, 2100, {}, 1, 1.f},
-      {2, false, 100, {}, 1, 0.f},   {3, true, 100, 50.f, 0, 1.f}, {3, false, 100, {}, 1, 0.f},
+      {1, true, 1600, {}, 1, 0.f, "onReward1500"},      {1, false, 100, {}, 1, 0.f, "onNoReward1500"},
+      {2, true, 2100, {}, 1, 1.f, "onReward2000"},      {2, false, 100, {}, 1, 0.f, "onNoReward2000"},
+      {3, true, 100, 50.f, 0, 1.f, "onRewardOverFuel"}, {3, false, 100, {}, 1, 0.f, "onNoRewardOverFuel"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.kind) + (c.completed ? " completed" : " aborted"));
@@ -68,9 +73,21 @@ TEST_F(Adverts, RewardsByKindAndOutcome) {
     startScene();
     truck->fuel = 7.f;
     rt->setTimeScale(0.f);
+    std::vector<std::string> ran;
+    const std::pair<Event*, const char*> events[] = {
+        {&reward->onReward1500, "onReward1500"},         {&reward->onNoReward1500, "onNoReward1500"},
+        {&reward->onReward2000, "onReward2000"},         {&reward->onNoReward2000, "onNoReward2000"},
+        {&reward->onRewardOverFuel, "onRewardOverFuel"}, {&reward->onNoRewardOverFuel, "onNoRewardOverFuel"}};
+    for (auto [event, name] : events)
+      event->addListener([&, name = std::string(name)](const Json*) {
+        // Runs once the grant is in: the follow-up sees what was granted.
+        EXPECT_EQ(store().getInt(keys::kTotalMoney), c.money);
+        ran.push_back(name);
+      });
     uint64_t from = rt->log().total();
     ads.setRewardedOutcome(c.completed ? ScriptedAdService::Rewarded::Complete : ScriptedAdService::Rewarded::Abort);
     reward->AdReward(c.kind);
+    EXPECT_EQ(ran, std::vector<std::string>{c.event});
 
     EXPECT_EQ(store().getInt(keys::kTotalMoney), c.money);
     EXPECT_FLOAT_EQ(truck->fuel, c.tank.value_or(7.f));

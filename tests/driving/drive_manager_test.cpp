@@ -9,7 +9,6 @@
 #include "driving/game_manager_free_drive.h"
 #include "game/registry.h"
 #include "platform/scene/runtime.h"
-#include "platform/services/scripted_ad_service.h"
 #include "state/keys.h"
 
 namespace truck {
@@ -19,11 +18,8 @@ enum class Mode { Career, FreeDrive };
 const char* name(Mode m) { return m == Mode::Career ? "career" : "free drive"; }
 float period(Mode m) { return m == Mode::Career ? 1.f : 5.f; }
 
-using Rewarded = ScriptedAdService::Rewarded;
-
 struct DriveFixture : ::testing::Test {
   Runtime rt;
-  ScriptedAdService* ads = nullptr;
   Mode mode = Mode::Career;
 
   SceneNode* truck = nullptr;
@@ -40,12 +36,6 @@ struct DriveFixture : ::testing::Test {
   DriveManager* manager = nullptr;
   GameManagerCreer* career = nullptr;
   GameManagerFreeDrive* freeDrive = nullptr;
-
-  DriveFixture() {
-    auto service = std::make_unique<ScriptedAdService>();
-    ads = service.get();
-    rt.setService<AdService>(std::move(service));
-  }
 
   TextLabel* label(Scene& s, const char* n) { return &s.createNode(n).add<TextLabel>(); }
   SceneNode* point(Scene& s, const char* n, Vec3 p, Vec3 euler) {
@@ -259,41 +249,7 @@ TEST_F(DriveFixture, AdvertTopUpAddsFiftyUpToAFullTank) {
   }
 }
 
-TEST_F(DriveFixture, AnUnfinishedAdvertGrantsNothing) {
-  ads->setRewardedOutcome(Rewarded::Abort);
-  enter(Mode::FreeDrive);
-  store().setInt(keys::kTotalMoney, 100);
-  passWith(0.f);
-  manager->overFuelButtonAD();
-  manager->adForFuel();
-  manager->AdButton();
-  EXPECT_EQ(ads->rewardedRequests(), 3);
-  EXPECT_FLOAT_EQ(rig->fuel, 0);
-  EXPECT_TRUE(overPanel->activeSelf());
-  EXPECT_FLOAT_EQ(rt.timeScale(), 0.f);
-  EXPECT_EQ(store().getInt(keys::kTotalMoney), 100);
-
-  enter(Mode::Career);
-  rt.setTimeScale(0.f);
-  career->adWatchForEasterEgg();
-  EXPECT_EQ(store().getInt(keys::kTotalMoney), 100);
-  EXPECT_FLOAT_EQ(rt.timeScale(), 0.f);
-}
-
-TEST_F(DriveFixture, AdvertThatEndsAfterTheSceneIsGoneGrantsNothing) {
-  ads->setRewardedOutcome(Rewarded::Hold);
-  enter(Mode::FreeDrive);
-  store().setInt(keys::kTotalMoney, 100);
-  manager->AdButton();
-  manager->adForFuel();
-  enter(Mode::Career);
-  float tank = rig->fuel;
-  ads->finishRewarded(true);
-  EXPECT_EQ(store().getInt(keys::kTotalMoney), 100);
-  EXPECT_FLOAT_EQ(rig->fuel, tank);
-}
-
-TEST_F(DriveFixture, MoneyAdverts) {
+TEST_F(DriveFixture, MoneyAdvertGrants) {
   store().setInt(keys::kTotalMoney, 100);
   enter(Mode::FreeDrive);
   manager->AdButton();
@@ -303,10 +259,8 @@ TEST_F(DriveFixture, MoneyAdverts) {
 
   // Career's money advert is RewardAD's; its AdButton only refreshes the display.
   enter(Mode::Career);
-  int requests = ads->rewardedRequests();
   store().setInt(keys::kTotalMoney, 1700);
   manager->AdButton();
-  EXPECT_EQ(ads->rewardedRequests(), requests);
   EXPECT_EQ(store().getInt(keys::kTotalMoney), 1700);
   EXPECT_EQ(money0->text, "Total Money: $1700");
 

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "frontend/input_script.h"
+#include "platform/input/key_names.h"
 
 namespace truck {
 namespace {
@@ -27,7 +28,7 @@ TEST(InputScript, ShorthandsBecomeTheEventsTheyStandFor) {
   InputScript s = parse(R"({"dt": 0.02, "events": [
     {"frame": 30, "click": "/Canvas/Play"},
     {"frame": 40, "key": "w", "hold": 100},
-    {"time": 1.0, "key": "r"},
+    {"time": 1.0, "key": "R"},
     {"frame": 60, "drag": {"from": [100, 100], "to": [200, 100], "frames": 4}},
     {"frame": 70, "scroll": -2, "position": [5, 6]},
     {"frame": 80, "text": "34 TR"}]})");
@@ -37,7 +38,8 @@ TEST(InputScript, ShorthandsBecomeTheEventsTheyStandFor) {
     Kind kind;
     const char* key;
   };
-  // In frame order; one frame's events keep the order they were written in.
+  // In frame order; one frame's events keep the order they were written in;
+  // key names in any case are the keys' own.
   std::vector<Want> want = {{30, Kind::PointerDown, ""}, {31, Kind::PointerUp, ""}, {40, Kind::KeyDown, "w"},
                             {50, Kind::KeyDown, "r"},    {51, Kind::KeyUp, "r"},     {60, Kind::PointerDown, ""},
                             {61, Kind::PointerMove, ""}, {62, Kind::PointerMove, ""}, {63, Kind::PointerMove, ""},
@@ -68,6 +70,9 @@ TEST(InputScript, ARecordingReadsBackAsTheSameEvents) {
               {5, {Kind::PointerUp, "", {30, 40}, 1}},
               {6, {Kind::Scroll, "", {1, 2}, 0, 3.f}},
               {7, {Kind::Text, "İş"}},
+              {8, {Kind::TouchDown, "", {1200, 80}, 0, 0.f, {}, 3}},
+              {8, {Kind::TouchMove, "", {1100, 90}, 0, 0.f, {}, 3}},
+              {9, {Kind::TouchUp, "", {1100, 90}, 0, 0.f, {}, 3}},
               {9, {Kind::KeyUp, "left ctrl"}}};
   auto file = std::filesystem::temp_directory_path() / "truck_input_script_test.json";
   s.save(file);
@@ -86,6 +91,7 @@ TEST(InputScript, ARecordingReadsBackAsTheSameEvents) {
     EXPECT_NEAR(b.position.y, a.position.y, 0.05f);
     EXPECT_EQ(b.button, a.button);
     EXPECT_EQ(b.amount, a.amount);
+    EXPECT_EQ(b.finger, a.finger);
   }
 }
 
@@ -109,7 +115,11 @@ TEST(InputScript, BrokenFilesAreRefusedNamingTheEventAndTheFault) {
       {R"({"events": [{"frame": 1, "click": "Canvas"}]})",
        "replay.json: event 1: \"click\" expects a node path such as \"/Canvas/Play\", found \"Canvas\""},
       {R"({"events": [{"frame": 1, "key": "w", "text": "a"}]})",
-       "replay.json: event 1: needs exactly one of \"key\", \"pointer\", \"click\", \"drag\", \"scroll\", \"text\""},
+       "replay.json: event 1: needs exactly one of \"key\", \"pointer\", \"click\", \"drag\", \"scroll\", \"text\", "
+       "\"touch\""},
+      {R"({"events": [{"frame": 1, "touch": "down", "position": [1, 2]}]})", "replay.json: event 1: needs \"finger\""},
+      {R"({"events": [{"frame": 1, "touch": "tap", "finger": 1, "position": [1, 2]}]})",
+       "replay.json: event 1: \"touch\" expects \"down\", \"move\" or \"up\", found \"tap\""},
       {R"({"events": [{"frame": 1, "key": "w", "hold": 0}]})",
        "replay.json: event 1: \"hold\" expects a whole number from 1, found 0"},
       {R"({"events": [{"frame": 1, "keys": "w"}]})", "replay.json: event 1: unknown key \"keys\""},
@@ -117,6 +127,8 @@ TEST(InputScript, BrokenFilesAreRefusedNamingTheEventAndTheFault) {
        "replay.json: event 1: unknown key \"speed\" in \"drag\""},
   };
   for (auto& c : cases) EXPECT_EQ(failure(c.text), c.message) << c.text;
+  EXPECT_EQ(failure(R"({"events": [{"frame": 1, "key": "wasd"}]})"),
+            "replay.json: event 1: " + unknownKeyMessage("wasd"));
 }
 
 TEST(InputScript, AFileThatIsNotJsonIsNamed) {

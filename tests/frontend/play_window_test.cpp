@@ -21,6 +21,7 @@
 #include "platform/ui/text_label.h"
 #include "platform/ui/toggle.h"
 #include "platform/physics/vehicle_rig.h"
+#include "platform/view/quality_settings.h"
 
 namespace truck {
 namespace {
@@ -252,6 +253,27 @@ TEST_F(Window, AnAdvertOverlayIsDrawnOnTopAndItsButtonClosesIt) {
   EXPECT_EQ(closed, 1);
   EXPECT_FALSE(OverlayView::of(*rt, {1280, 720}).open);
   EXPECT_EQ(rt->scenes().activeSceneName(), "FrontMenu");  // the click went no further
+}
+
+TEST_F(Window, EachQualityLevelDrawsTheDrivingSceneItsOwnWay) {
+  rt->scenes().loadNow(1);
+  QualitySettings& quality = QualitySettings::of(*rt);
+  std::vector<Pixels> pictures;
+  for (int level = 0; level < quality.levelCount(); ++level) {
+    SCOPED_TRACE(quality.name(level));
+    quality.setLevel(level);
+    runTo(game->frame() + 3, true);
+    const SceneRenderer::Stats& st = game->renderer().stats();
+    const RenderQuality want = quality.render(level);
+    EXPECT_EQ(st.resolution.x, std::round(1280.f * want.renderScale));
+    EXPECT_EQ(st.shadowCasters > 0, want.shadowMapSize > 0);
+    pictures.push_back(game->capturedScene());
+    ASSERT_EQ(pictures.back().width, 1280);
+  }
+  for (size_t a = 0; a < pictures.size(); ++a)
+    for (size_t b = a + 1; b < pictures.size(); ++b)
+      EXPECT_NE(pictures[a].rgba, pictures[b].rgba) << quality.name(static_cast<int>(a)) << " and "
+                                                    << quality.name(static_cast<int>(b)) << " draw the same picture";
 }
 
 TEST_F(Window, AnEventAimedAtANodeThatIsNotThereStopsTheReplayNamingIt) {

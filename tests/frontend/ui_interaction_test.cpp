@@ -351,5 +351,63 @@ TEST_F(Ui, ThePromotionPopupOpensTheAppOrCloses) {
   EXPECT_FALSE(promo.popupOpen());
 }
 
+// On a touch screen: fingers on the driving controls hold their keys, the
+// first other finger is the pointer and the rest touches of their own.
+TEST(TouchScreen, FingersDriveOnTheControlsAndTouchElsewhere) {
+  Runtime rt;
+  rt.scenes().loadJsonNow(Json::parse(R"({"name": "Road", "settings": {"screen": [1280, 720]},
+    "nodes": [{"name": "Truck", "components": [{"type": "VehicleRig"}]}]})"), "road.json");
+  UiInteraction ui{rt};
+  UiTree tree;
+  auto send = [&](Kind k, long long finger, Vec2 p) {
+    InputEvent e{k, "", p};
+    e.finger = finger;
+    tree.collect(rt.scene());
+    ui.handle(e, tree);
+  };
+  auto control = [&](const char* key) {
+    for (auto& c : ui.touchControls().controls())
+      if (c.key == key) return c.area.centre();
+    ADD_FAILURE() << "no control for " << key;
+    return Vec2(0.f);
+  };
+  EXPECT_FALSE(ui.touchControls().shown());  // no touch screen heard of yet
+
+  send(Kind::TouchDown, 11, control("w"));
+  EXPECT_TRUE(ui.touchControls().shown());
+  send(Kind::TouchDown, 12, control("a"));
+  EXPECT_TRUE(ui.keys().held("w"));
+  EXPECT_TRUE(ui.keys().held("a"));
+  EXPECT_EQ(rt.input().touchCount(), 0);
+
+  // Sliding off the throttle onto the brake swaps the keys.
+  send(Kind::TouchMove, 11, control("s"));
+  EXPECT_FALSE(ui.keys().held("w"));
+  EXPECT_TRUE(ui.keys().held("s"));
+
+  // Elsewhere: the pointer first (touch 0), then a touch of its own.
+  send(Kind::TouchDown, 13, {640, 400});
+  send(Kind::TouchDown, 14, {700, 500});
+  ASSERT_EQ(rt.input().touchCount(), 2);
+  EXPECT_EQ(rt.input().getTouch(0).fingerId, 0);
+  EXPECT_EQ(rt.input().getTouch(1).fingerId, 1);
+  EXPECT_TRUE(rt.input().getMouseButton(0));
+
+  send(Kind::TouchUp, 11, control("s"));
+  send(Kind::TouchUp, 12, control("a"));
+  send(Kind::TouchUp, 13, {640, 400});
+  send(Kind::TouchUp, 14, {700, 500});
+  EXPECT_TRUE(ui.keys().heldKeys().empty());
+  EXPECT_FALSE(rt.input().getMouseButton(0));
+
+  // Without a truck to drive the controls go, and so do their keys.
+  send(Kind::TouchDown, 15, control("w"));
+  EXPECT_TRUE(ui.keys().held("w"));
+  rt.scene().findNode("/Truck")->setActive(false);
+  ui.update(1.f / 60.f);
+  EXPECT_FALSE(ui.touchControls().shown());
+  EXPECT_FALSE(ui.keys().held("w"));
+}
+
 }  // namespace
 }  // namespace truck

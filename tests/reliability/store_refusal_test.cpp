@@ -2,10 +2,6 @@
 // that opens the store stops with one line naming the file and what is wrong
 // with it, and leaves the file and its folder exactly as they were. An intact
 // store is read and added to.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -16,16 +12,12 @@
 
 #include "platform/store/pref_store.h"
 #include "platform/temp_files.h"
+#include "reliability/run_program.h"
 
 namespace truck {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 void writeBytes(const fs::path& p, std::string_view bytes) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
@@ -36,38 +28,6 @@ std::set<std::string> listDir(const fs::path& dir) {
   std::set<std::string> names;
   for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
   return names;
-}
-
-struct RunResult {
-  int status = -1;  // exit status, or -1 when killed by a signal
-  std::string out, err;
-};
-
-// Runs truckgame with the arguments; standard output and error go through files.
-RunResult runProgram(const std::vector<std::string>& args, const fs::path& scratch) {
-  fs::path outFile = scratch / "stdout.txt", errFile = scratch / "stderr.txt";
-  pid_t pid = fork();
-  if (pid == 0) {
-    int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int in = open("/dev/null", O_RDONLY);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    std::vector<char*> argv;
-    std::string program = TRUCKGAME_PROGRAM;
-    argv.push_back(program.data());
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  RunResult r;
-  int status = 0;
-  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
-  r.out = readBytes(outFile);
-  r.err = readBytes(errFile);
-  return r;
 }
 
 class StoreRefusalTest : public ::testing::Test {

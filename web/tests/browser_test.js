@@ -18,6 +18,7 @@ const root = path.resolve(__dirname, "..", "..");
 fs.mkdirSync(outDir, { recursive: true });
 
 const SKIP = 77;
+for (const sig of ["SIGINT", "SIGTERM"]) process.on(sig, () => process.exit(1));
 let failures = 0;
 function check(ok, what) {
   console.log((ok ? "ok: " : "FAILED: ") + what);
@@ -38,6 +39,8 @@ function startServer() {
       if (m) resolve({ proc: p, url: m[0] });
     });
     p.on("exit", (code) => reject(new Error("the static server ended (" + code + ")")));
+    // The server and the browser go with this process, however it ends.
+    process.on("exit", () => p.kill());
   });
 }
 
@@ -78,6 +81,7 @@ class Browser {
       }
     });
     this.exited = new Promise((r) => this.proc.on("exit", r));
+    process.on("exit", () => this.proc.kill());
   }
   send(method, params = {}, sessionId) {
     const id = this.next++;
@@ -112,7 +116,8 @@ class Tab {
     });
   }
   static async open(browser) {
-    const { targetId } = await browser.send("Target.createTarget", { url: "about:blank" });
+    // A window of its own: a tab behind another would get no animation frames.
+    const { targetId } = await browser.send("Target.createTarget", { url: "about:blank", newWindow: true });
     const { sessionId } = await browser.send("Target.attachToTarget", { targetId, flatten: true });
     const t = new Tab(browser, sessionId, targetId);
     for (const d of ["Runtime.enable", "Log.enable", "Page.enable"]) await t.send(d);
@@ -201,6 +206,7 @@ async function main() {
     process.exit(SKIP);
   }
   const figures = {};
+  let phoneBrowser = null;
   try {
     const files = ["index.html", "page.js", "truckgame.js", "truckgame.wasm", "truckgame.data"];
     figures.download = files.reduce((s, f) => s + gzipSize(path.join(site, f)), 0);
@@ -226,6 +232,7 @@ async function main() {
     check(/already open in another tab/.test(refused), "a second tab is refused: \"" + refused + "\"");
     check(!(await second.eval("!!window.Module && !!Module._truck_status")), "the second tab did not start the game");
     await tab.browser.send("Target.closeTarget", { targetId: second.targetId });
+    await tab.send("Page.bringToFront");
 
     // The recorded drive: menu, career, garage, road.
     const input = "tests/career_drive.input.json";
@@ -254,9 +261,42 @@ async function main() {
           JSON.stringify(before.totalMoney) + ")");
     for (const e of tab.errors) console.log("  " + e);
     check(tab.errors.length === 0, "no error in the browser's console");
+
+    // A phone held sideways, in a browser of its own: into the career, then
+    // a finger on the GAS pedal.
+    phoneBrowser = new Browser(exe);
+    const phone = await Tab.open(phoneBrowser);
+    const W = 915, H = 412;
+    await phone.send("Emulation.setDeviceMetricsOverride", { width: W, height: H, deviceScaleFactor: 1, mobile: true });
+    await phone.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
+    await phone.send("Page.navigate", { url: server.url + "?mute&input=tests/to_career.input.json" });
+    await phone.until("the career on the phone", async () => {
+      const s = await phone.status();
+      return s && s.replayFinished && s.scene === "Career" && s.frame > 200;
+    }, 300);
+    const fuel = async () => Number(/Fuel Quantity: (\d+)/.exec(((await phone.status()).texts
+      .find((t) => t.node === "/Canvas/Fuel") || {}).text || "")?.[1]);
+    const fuelBefore = await fuel();
+    // The GAS pedal's centre, from the reference screen (y up) into the page.
+    const st = await phone.status();
+    const pedal = st.touchControls.find((c) => c.key === "w");
+    check(!!pedal, "the phone shows the touch controls over the career");
+    const [rw, rh] = st.screen;
+    const scale = Math.min(W / rw, H / rh), ox = (W - rw * scale) / 2, oy = (H - rh * scale) / 2;
+    const gas = { x: ox + pedal.centre[0] * scale, y: oy + (rh - pedal.centre[1]) * scale };
+    await phone.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ ...gas, id: 1 }] });
+    const from = (await phone.status()).frame;
+    await phone.until("frames with the pedal held", async () => (await phone.status()).frame > from + 240, 120);
+    await phone.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+    const afterGas = await fuel();
+    check(afterGas < fuelBefore, "a finger on the GAS pedal drives: fuel " + fuelBefore + " to " + afterGas);
+    notBlank(await phone.screenshot(path.join(outDir, "phone.png")));
+    for (const e of phone.errors) console.log("  " + e);
+    check(phone.errors.length === 0, "no error in the phone's console");
   } catch (e) {
     check(false, e.message);
   } finally {
+    if (phoneBrowser) await phoneBrowser.close();
     await browser.close();
     server.proc.kill();
   }

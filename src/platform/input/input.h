@@ -43,7 +43,8 @@ class Input {
   float axis(std::string_view name) const;
   void setAxis(std::string_view name, float value);
 
-  // Keys by name ("r", "q", "e", "space", "escape", "up", ...).
+  // Keys by their lower-case names ("r", "q", "e", "space", "escape", "up",
+  // ...: key_names.h); readers of files fold a written name to these.
   bool getKeyDown(std::string_view key) const { return down_.count(std::string(key)) > 0; }
   bool getKey(std::string_view key) const { return held_.count(std::string(key)) > 0; }
   // Goes down in the next frame and stays held until released.

@@ -21,6 +21,12 @@ constexpr float kRollingShare = 0.01f;
 constexpr float kIdleRpm = 800.f, kMaxRpm = 2600.f;
 }  // namespace
 
+VehicleRig* VehicleRig::driven(const Scene& scene) {
+  for (VehicleRig* r : scene.findAll<VehicleRig>())
+    if (r->isActiveAndEnabled()) return r;
+  return nullptr;
+}
+
 void VehicleRig::setExtraRearWheels(std::vector<Link<SceneNode>> models, std::vector<Link<WheelCollider>> colliders) {
   extraModels_ = std::move(models);
   extraColliders_ = std::move(colliders);

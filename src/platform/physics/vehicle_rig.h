@@ -13,6 +13,7 @@ namespace truck {
 
 class PhysicsWorld;
 class RigidBody;
+class Scene;
 class SceneNode;
 class WheelCollider;
 
@@ -37,6 +38,11 @@ class VehicleRig : public Component {
   void setExtraRearWheels(std::vector<Link<SceneNode>> models, std::vector<Link<WheelCollider>> colliders);
   void clearExtraRearWheels();
   size_t extraRearWheelCount() const { return extraColliders_.size(); }
+  const std::vector<Link<WheelCollider>>& extraRearWheels() const { return extraColliders_; }
+
+  // The vehicle the player drives in a scene: its first rig on an active
+  // node and enabled; null without one.
+  static VehicleRig* driven(const Scene& scene);
 
   // As of the last physics step.
   float speed() const { return speed_; }  // km/h along its forward axis

@@ -2,8 +2,16 @@
 
 namespace truck {
 
+bool ScriptedAdService::overlayOpen() const { return !heldRewarded_.empty() || !heldInterstitials_.empty(); }
+
 void ScriptedAdService::showRewardedVideo(RewardedClosed onClosed) {
   ++rewardedRequests_;
+  // As the game's own network: one advert on screen at a time; a video asked
+  // for over another does not load, and is told so on the next poll.
+  if (overlayOpen()) {
+    refused_.push_back(std::move(onClosed));
+    return;
+  }
   if (outcome_ == Rewarded::Hold) {
     heldRewarded_.push_back(std::move(onClosed));
     return;
@@ -13,11 +21,19 @@ void ScriptedAdService::showRewardedVideo(RewardedClosed onClosed) {
 
 void ScriptedAdService::showInterstitial(InterstitialClosed onClosed) {
   ++interstitialRequests_;
+  if (overlayOpen()) return;  // nothing shows, nothing is told
   if (!closeAtOnce_) {
     heldInterstitials_.push_back(std::move(onClosed));
     return;
   }
   if (onClosed) onClosed(advertiser_);
+}
+
+void ScriptedAdService::poll() {
+  auto refused = std::move(refused_);
+  refused_.clear();
+  for (auto& cb : refused)
+    if (cb) cb(false, advertiser_);
 }
 
 void ScriptedAdService::finishRewarded(bool completed) {

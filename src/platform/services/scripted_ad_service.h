@@ -1,6 +1,8 @@
 // An advert service for tests and scenarios that decides every outcome:
 // rewarded videos complete or abort at once, or wait until the test ends
-// them; interstitials close at once or when told. It records every call.
+// them; interstitials close at once or when told. A held advert is on
+// screen: as on the game's own network, a second one asked for meanwhile is
+// refused. It records every call.
 #pragma once
 #include <vector>
 
@@ -31,7 +33,10 @@ class ScriptedAdService : public AdService {
   void showRewardedVideo(RewardedClosed onClosed) override;
   void showInterstitial(InterstitialClosed onClosed) override;
 
-  // Ends the held videos, oldest first, with this outcome.
+  // Tells the videos refused since the last poll that they did not load.
+  void poll() override;
+
+  // Ends the held video with this outcome.
   void finishRewarded(bool completed);
   void closeInterstitials();
 
@@ -41,6 +46,7 @@ class ScriptedAdService : public AdService {
   int interstitialRequests() const { return interstitialRequests_; }
   size_t heldRewarded() const { return heldRewarded_.size(); }
   size_t heldInterstitials() const { return heldInterstitials_.size(); }
+  bool overlayOpen() const;
 
  private:
   Rewarded outcome_;
@@ -49,6 +55,7 @@ class ScriptedAdService : public AdService {
   int initializeCalls_ = 0, consentCalls_ = 0, rewardedRequests_ = 0, interstitialRequests_ = 0;
   std::vector<RewardedClosed> heldRewarded_;
   std::vector<InterstitialClosed> heldInterstitials_;
+  std::vector<RewardedClosed> refused_;
 };
 
 }  // namespace truck

@@ -1,25 +1,57 @@
-// A chase camera: glides behind and above its target and looks at it, after
-// every other per-frame update, so the driven truck is always in view.
+// A chase camera: glides behind and above the truck, after every other
+// per-frame update, looking a little ahead of it so the road shows. It
+// backs off and rises as far as a trailer lengthens what it follows, and
+// comes in closer rather than through a roof or canopy in its way.
 #pragma once
-#include "platform/scene/game_script.h"
+#include <vector>
+
 #include "platform/core/link.h"
+#include "platform/scene/game_script.h"
 
 namespace truck {
 
+class MeshRenderer;
+class WheelCollider;
+
 class FollowCamera : public GameScript {
  public:
-  Link<SceneNode> target;  // the node followed (the truck)
-  float distance = 14.f;   // behind the target, along its heading
-  float height = 6.f;      // above the target
-  float lookHeight = 2.f;  // the point looked at, above the target's origin
-  float damping = 4.f;     // how fast it closes on its place, per second
+  Link<SceneNode> target;     // the node followed; empty: the vehicle the player drives
+  float distance = 14.f;      // behind the target, along its heading
+  float height = 6.f;         // above the target
+  float lookHeight = 2.f;     // the point looked at, above the target's origin
+  float lookAhead = 3.f;      // and this far ahead of it
+  float damping = 4.f;        // how fast it closes on its place, per second
+  float trailerFactor = 0.9f; // metres further back per metre a trailer adds behind
+  float clearance = 0.5f;     // kept between the camera and what stands in its way
 
   void start() override;
   void lateUpdate() override;
   void describe(Describer& d) override;
 
+  // The node followed now (the target, else the driven vehicle's).
+  SceneNode* followed() const;
+  // How far behind the followed node the camera aims to be, trailer included.
+  float wantedDistance() const { return distance + extra_; }
+
  private:
-  Vec3 wanted() const;
+  // How far behind the followed node's origin its drawn parts reach, a
+  // towed trailer's included.
+  float rearReach(const SceneNode& t);
+  // How far from `from` towards `dir` a sphere of the clearance's radius
+  // goes before it meets a drawn shape other than what is followed;
+  // `length` when nothing is in the way.
+  float clearDistance(Vec3 from, Vec3 dir, float length);
+  bool partOfTrain(const SceneNode& n) const;
+  Vec3 wanted(const SceneNode& t) const;
+  void place(const SceneNode& t, float k);
+
+  float baseReach_ = -1.f;  // the bare truck's, the least reach seen
+  float extra_ = 0.f;       // the trailer's share of the distance, smoothed
+  const SceneNode* train_ = nullptr;    // the node followed, this frame
+  const SceneNode* trailer_ = nullptr;  // a towed trailer's body node, this frame
+  float ownReach_ = -1.f;   // behind its own rearmost wheel, this frame; -1 without wheels
+  std::vector<MeshRenderer*> shapes_;   // reused between frames
+  std::vector<WheelCollider*> wheels_;
 };
 
 }  // namespace truck

@@ -132,6 +132,29 @@ TEST(ScenarioRunner, EveryStepAndExpectationThatHoldsPasses) {
   EXPECT_EQ(r.stepsRun, 52);
 }
 
+// A matcher may stand beside the subject in place of "equals", and a key
+// name may be written in any case.
+TEST(ScenarioRunner, MatchersStandBesideTheSubjectAndKeysIgnoreCase) {
+  ScenarioResult r = runScenario(withSteps(R"([
+    {"key": "R"},
+    {"frames": 1},
+    {"expect": {"field": "/C", "name": "keyR", "equals": true}},
+    {"expect": {"field": "/C#Counter", "name": "clicks", "min": 0, "max": 0}},
+    {"expect": {"field": "/C", "name": "aim", "near": [0, 0, 0.01], "tolerance": 0.02}},
+    {"expect": {"field": "/C", "name": "clicks", "not": 3}},
+    {"expect": {"field": "/C", "name": "clicks", "oneOf": [0, 1]}},
+    {"expect": {"static": "Counter.total", "max": 0}},
+    {"expect": {"text": "/UI/Label", "oneOf": ["ready", "go"]}},
+    {"expect": {"active": "/UI/Hidden", "not": true}},
+    {"expect": {"exists": "/UI/Nope", "not": true}},
+    {"expect": {"advert": {"oneOf": ["none", "interstitial"]}}},
+    {"key": "Left Shift", "held": true},
+    {"key": "LEFT SHIFT", "held": false}
+  ])"),
+                                 "inline.scenario.json", options());
+  EXPECT_TRUE(r.passed) << (r.messages.empty() ? "" : r.messages[0]);
+}
+
 // Each failure names the step by number and content, what was expected and
 // what was found.
 struct FailCase {
@@ -174,6 +197,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {"field clicks of /C#Counter", "at least 1", "found 0"}},
         FailCase{"FieldNear", R"([{"expect": {"field": "/C", "name": "aim", "near": [1, 0, 0], "tolerance": 0.1}}])",
                  {"field aim", "[1,0,0] within 0.1", "found [0.0,0.0,0.0]"}},
+        FailCase{"MatcherBesideField", R"([{"expect": {"field": "/C#Counter", "name": "clicks", "min": 1}}])",
+                 {"field clicks of /C#Counter to be at least 1", "found 0"}},
+        FailCase{"EqualsAndMatcher", R"([{"expect": {"field": "/C", "name": "clicks", "equals": 0, "max": 1}}])",
+                 {"\"equals\" or a matcher beside it, not both"}},
+        FailCase{"MixedMatcher", R"([{"expect": {"static": "Counter.total", "near": 0, "min": 0}}])",
+                 {"do not go together", "{\"not\": V}"}},
+        FailCase{"UnknownKeyName", R"([{"key": "Rr"}])",
+                 {"step 1", "no key is named \"Rr\"", "a to z, 0 to 9, f1 to f12", "space", "left shift"}},
         FailCase{"UnknownField", R"([{"expect": {"field": "/C#Counter", "name": "clickz", "equals": 1}}])",
                  {"no field clickz", "clicks"}},
         FailCase{"Static", R"([{"expect": {"static": "Counter.total", "equals": {"not": 0}}}])",

@@ -43,6 +43,15 @@ struct Fixture : ::testing::Test {
 
 using Lifecycle = Fixture;
 
+// A running scene of one node holding one T.
+template <class T>
+T& oneScriptScene(Runtime& rt) {
+  auto s = std::make_unique<Scene>(rt, "T");
+  T& script = s->createNode("N").add<T>();
+  rt.replaceScene(std::move(s));
+  return script;
+}
+
 TEST_F(Lifecycle, CallsFollowSceneOrderAndPhases) {
   SceneNode& a = scene->createNode("A");
   SceneNode& b = scene->createNode("B", &a);
@@ -154,14 +163,24 @@ TEST(FrameLoop, FixedStepsFollowScaledTime) {
                {1.f, 0.05f, 10, 25}};
   for (auto c : cases) {
     Runtime rt;
-    auto s = std::make_unique<Scene>(rt, "T");
-    auto& counter = s->createNode("N").add<Counter>();
-    rt.replaceScene(std::move(s));
+    auto& counter = oneScriptScene<Counter>(rt);
     rt.setTimeScale(c.scale);
     rt.frames(c.frames, c.dt);
     EXPECT_EQ(counter.fixed, c.steps) << "scale " << c.scale << " dt " << c.dt;
     EXPECT_NEAR(rt.time(), c.scale * c.dt * c.frames, 1e-4);
   }
+}
+
+TEST(FrameLoop, AStallCountsAsAThirdOfASecondAndANegativeScaleAsZero) {
+  Runtime rt;
+  auto& counter = oneScriptScene<Counter>(rt);
+  rt.frame(5.f);
+  EXPECT_NEAR(rt.time(), 1.f / 3.f, 1e-6);
+  EXPECT_EQ(counter.fixed, 16);  // 1/3 s of 0.02 s steps
+  rt.setTimeScale(-1.f);
+  EXPECT_EQ(rt.timeScale(), 0.f);
+  rt.frames(10, 0.02f);
+  EXPECT_EQ(counter.fixed, 16);
 }
 
 // ---- routines ----
@@ -223,9 +242,7 @@ class StartsInUpdate : public GameScript {
 
 TEST(RoutineStart, MidFrameStartRunsToTheFirstWaitAtOnceAndResumesNextFrame) {
   Runtime rt;
-  auto s = std::make_unique<Scene>(rt, "T");
-  auto& c = s->createNode("N").add<StartsInUpdate>();
-  rt.replaceScene(std::move(s));
+  auto& c = oneScriptScene<StartsInUpdate>(rt);
   rt.frame(0.02f);
   EXPECT_EQ(c.order, (std::vector<std::string>{"update", "body", "after start"}));
   rt.frame(0.02f);

@@ -131,12 +131,35 @@ TEST(ScriptedAds, RewardedVideosEndAsToldAndAreCounted) {
   EXPECT_EQ(ends, (std::vector<bool>{false, true}));
   ads.setRewardedOutcome(ScriptedAdService::Rewarded::Hold);
   ads.showRewardedVideo(cb);
-  ads.showRewardedVideo(cb);
-  EXPECT_EQ(ads.heldRewarded(), 2u);
+  EXPECT_EQ(ads.heldRewarded(), 1u);
   ads.finishRewarded(true);
-  EXPECT_EQ(ends, (std::vector<bool>{false, true, true, true}));
-  EXPECT_EQ(ads.rewardedRequests(), 4);
+  EXPECT_EQ(ends, (std::vector<bool>{false, true, true}));
+  EXPECT_EQ(ads.rewardedRequests(), 3);
   EXPECT_EQ(ads.heldRewarded(), 0u);
+}
+
+// The double and the game's own network must not drift apart: over an open
+// advert a video is refused on the next poll and an interstitial shows nothing.
+TEST(ScriptedAds, SecondAdvertOverAHeldOneIsRefusedAsOnTheNetwork) {
+  for (bool heldIsVideo : {true, false}) {
+    SCOPED_TRACE(heldIsVideo ? "over a video" : "over an interstitial");
+    ScriptedAdService ads(ScriptedAdService::Rewarded::Hold);
+    ads.setInterstitialsCloseAtOnce(false);
+    std::vector<bool> ends;
+    int interstitials = 0;
+    if (heldIsVideo) ads.showRewardedVideo([&](bool c, std::string) { ends.push_back(c); });
+    else ads.showInterstitial([&](std::string) { ++interstitials; });
+    ads.showRewardedVideo([&](bool c, std::string) { ends.push_back(c); });
+    ads.showInterstitial([&](std::string) { interstitials += 100; });
+    EXPECT_TRUE(ends.empty());  // told on the next poll, never inside the call
+    ads.poll();
+    EXPECT_EQ(ends, std::vector<bool>{false});
+    if (heldIsVideo) ads.finishRewarded(true);
+    else ads.closeInterstitials();
+    EXPECT_EQ(ends, heldIsVideo ? (std::vector<bool>{false, true}) : std::vector<bool>{false});
+    EXPECT_EQ(interstitials, heldIsVideo ? 0 : 1);
+    EXPECT_FALSE(ads.overlayOpen());
+  }
 }
 
 TEST(ScriptedAds, InterstitialsAndConsentAreRecorded) {

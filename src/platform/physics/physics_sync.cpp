@@ -1,0 +1,267 @@
+// A step's syncing: what scripts changed goes into Bullet before it, and
+// the dynamic bodies' placements come back to their nodes after it.
+#include "platform/physics/physics_world_impl.h"
+
+#include "platform/physics/collider.h"
+#include "platform/physics/joint.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/physics/vehicle_rig.h"
+#include "platform/physics/wheel_collider.h"
+
+namespace truck {
+
+using namespace physics_detail;
+
+// Brings Bullet in line with the components: fields written, nodes moved
+// or re-parented by hand, things that joined or left. Only placements are
+// looked at every step (settings written through setters say so); only
+// what changed is worked on.
+void PhysicsWorld::Impl::syncIn() {
+  const size_t nb = bodies.size();
+  for (size_t i = 0; i < nb; ++i) {
+    // The loop waits on memory, not on work: fetch ahead.
+    if (i + 16 < nb) __builtin_prefetch(bodyWatches[i + 16].firstLink());
+    if (!bodyWatches[i].changed()) continue;
+    BodyState* b = bodies[i].get();
+    b->movedByHand = b->rb != nullptr;
+    markBody(*b);
+  }
+  for (BodyState* b : dirtyBodies) {
+    // Moved by hand: the scale of what it carries may have changed too.
+    if (b->movedByHand)
+      for (auto* list : {&b->solids, &b->triggers})
+        for (ColliderState* c : *list)
+          if (c->node->transform().lossyScale() != c->scale) {
+            c->placeDirty = true;
+            markCollider(*c);
+          }
+  }
+  // Bodies whose settings were written.
+  for (size_t i = 0; i < dirtyBodies.size(); ++i) {
+    BodyState* b = dirtyBodies[i];
+    RigidBody& r = *b->body;
+    if (b->dead || !b->rb) continue;
+    if (r.isKinematic() != b->kinematic) {
+      b->propsDirty = true;
+      if (b->inWorld) b->replace = true;
+      b->wheelsDirty = true;
+    } else if ((std::max(r.mass(), kMinMass) != b->mass && !b->kinematic) || r.useGravity() != b->gravity ||
+               r.drag() != b->drag || r.angularDrag() != b->angularDrag) {
+      b->propsDirty = true;
+    }
+    if (r.centerOfMass() != b->com) {
+      b->com = r.centerOfMass();
+      b->movedByHand = true;  // placed again below
+      for (ColliderState* c : b->solids) {
+        c->placeDirty = true;
+        markCollider(*c);
+      }
+      for (ColliderState* c : b->triggers) {
+        c->placeDirty = true;
+        markCollider(*c);
+      }
+      b->wheelsDirty = true;
+    }
+  }
+
+  // Colliders: moved or re-parented nodes.
+  const size_t nc = colliders.size();
+  for (size_t i = 0; i < nc; ++i) {
+    if (i + 16 < nc) __builtin_prefetch(colliderWatches[i + 16].firstLink());
+    if (!colliderWatches[i].changed()) continue;
+    ColliderState* c = colliders[i].get();
+    BodyState* owner = resolveOwner(*c->node);
+    if (owner != c->owner) rehome(*c, owner);
+    c->placeDirty = true;
+    markCollider(*c);
+  }
+  // Colliders whose settings were written: a flipped trigger flag makes
+  // another collider of it.
+  flipped.clear();
+  for (ColliderState* c : dirtyColliders) {
+    if (c->dead || !c->fieldsDirty) continue;
+    c->fieldsDirty = false;
+    if (c->collider->isTrigger() != c->trigger) flipped.push_back(c->collider);
+    else c->placeDirty = true;
+  }
+  for (Collider* col : flipped) {
+    removeCollider(*col);
+    addCollider(*col);
+  }
+
+  // Wheels: moved, re-parented or changed.
+  for (auto& w : wheelStore) {
+    WheelCollider& wc = *w->wheel;
+    if (w->watch.changed()) {
+      rehomeWheel(*w, resolveOwner(wc.node()));
+      w->watch.record(&wc.node(), w->owner ? w->owner->node : nullptr);
+      if (w->owner) {
+        w->owner->wheelsDirty = true;
+        markBody(*w->owner);
+      }
+    } else if (w->owner && w->index >= 0 &&
+               (wc.radius != w->radius || std::max(wc.suspensionDistance, 0.01f) != w->suspension ||
+                wc.suspensionSpring != w->spring || wc.suspensionDamper != w->damper || wc.friction != w->friction)) {
+      w->owner->wheelsDirty = true;
+      markBody(*w->owner);
+    }
+  }
+
+  // Joints that must go: an end left, changed, or is being rebuilt.
+  for (auto& js : jointStore) {
+    if (!js->constraint) continue;
+    Joint& j = *js->joint;
+    BodyState* a = resolveOwner(j.node());
+    BodyState* b = jointTarget(j);
+    if (a != js->a || b != js->b || a->replace || b->replace || j.anchor != js->anchor || j.angularLimit != js->limit)
+      dropJoint(*js);
+  }
+  for (auto& js : deadJoints) dropJoint(*js);
+  for (auto& b : deadBodies) dropVehicle(*b);
+  std::erase_if(dirtyBodies, [](BodyState* b) { return b->dead; });
+  std::erase_if(dirtyColliders, [](ColliderState* c) { return c->dead; });
+  for (BodyState* b : dirtyBodies)
+    if (b->wheelsDirty || b->replace) dropVehicle(*b);
+
+  // Colliders: shapes and places.
+  for (ColliderState* c : dirtyColliders)
+    if (c->placeDirty && (!c->owner || c->owner->rb)) {
+      Placed changed = place(*c);
+      if (c->owner && !c->trigger && changed != Placed::Same) {
+        c->owner->shapeDirty = true;
+        markBody(*c->owner);
+      }
+      if (c->object && changed == Placed::Reshaped) {
+        c->object->setCollisionShape(c->btShape.get());
+        // Cached contact work was for the old shape.
+        if (c->inWorld && !c->trigger) pairCache.cleanProxyFromPairs(c->object->getBroadphaseHandle(), &dispatcher);
+      }
+      if (c->object && changed != Placed::Same) moveObject(*c);
+    }
+
+  // Bodies: new ones, changed fields, changed shapes.
+  for (BodyState* b : dirtyBodies) {
+    if (!b->rb) {
+      createBody(*b);
+      for (ColliderState* c : b->solids) place(*c);
+      for (ColliderState* c : b->triggers) place(*c);
+      b->shapeDirty = true;
+    }
+    if (b->replace) {
+      removals.push_back(b->rb.get());
+      readd.push_back(b);
+      b->inWorld = false;
+    }
+    if (b->propsDirty) applyProps(*b);
+    if (b->shapeDirty) rebuildShape(*b);
+  }
+  flushRemovals();
+  for (BodyState* b : readd) {
+    b->replace = false;
+    if (!b->inWorld) addBodyToWorld(*b);
+  }
+  readd.clear();
+  deadBodies.clear();
+  deadColliders.clear();
+  deadWheels.clear();
+  deadJoints.clear();
+  retiredObjects.clear();
+  retiredShapes.clear();
+
+  for (BodyState* b : dirtyBodies)
+    if (!b->inWorld) addBodyToWorld(*b);
+  for (ColliderState* c : dirtyColliders)
+    if (c->objectDirty && !c->placeDirty) buildObject(*c);
+  for (BodyState* b : dirtyBodies)
+    if (b->wheelsDirty || (!b->vehicle && !b->wheels.empty() && !b->kinematic)) {
+      dropVehicle(*b);
+      buildVehicle(*b);
+    }
+  for (auto& js : jointStore)
+    if (!js->constraint && js->joint->connectedBody) buildJoint(*js);
+
+  for (BodyState* b : dirtyBodies) {
+    // Moved by hand since the last step.
+    if (b->movedByHand) {
+      btTransform pose = bodyPose(*b);
+      btRigidBody& rb = *b->rb;
+      rb.setWorldTransform(pose);
+      if (!(b->kinematic && b->moveSmooth && placementKey(b->node) == b->moveKey)) {
+        // A teleport: nothing is pushed along the way.
+        rb.setInterpolationWorldTransform(pose);
+        if (b->kinematic) {
+          rb.setLinearVelocity(btVector3(0, 0, 0));
+          rb.setAngularVelocity(btVector3(0, 0, 0));
+        }
+      }
+      rb.activate(true);
+      world->updateSingleAabb(&rb);
+      bodyWatches[b->slot].record(b->node, nullptr);
+      b->movedByHand = false;
+      b->moveSmooth = false;
+      touch(*b);
+      for (ColliderState* t : b->triggers) moveObject(*t);
+    }
+    RigidBody& r = *b->body;
+    if (r.pendingForce_ != Vec3(0.f) || r.pendingImpulse_ != Vec3(0.f)) {
+      if (!b->kinematic) {
+        b->rb->applyCentralForce(toBt(r.pendingForce_));
+        b->rb->applyCentralImpulse(toBt(r.pendingImpulse_));
+        b->rb->activate(true);
+      }
+      r.pendingForce_ = r.pendingImpulse_ = Vec3(0.f);
+    }
+    b->queued = false;
+  }
+  for (ColliderState* c : dirtyColliders) c->queued = false;
+  dirtyBodies.clear();
+  dirtyColliders.clear();
+}
+
+// Dynamic bodies write their nodes; what rides on them follows.
+void PhysicsWorld::Impl::syncOut(float dt) {
+  moved.clear();
+  bool nested = false;
+  for (auto& b : bodies) {
+    if (b->kinematic || !b->rb->isActive()) continue;
+    int depth = 0;
+    for (const SceneNode* p = b->node->parent(); p; p = p->parent()) ++depth;
+    nested = nested || (!moved.empty() && depth != moved.front().first);
+    moved.emplace_back(depth, b.get());
+  }
+  // Parents first, so a child body's place is not undone by its parent's.
+  if (nested) std::stable_sort(moved.begin(), moved.end(), [](auto& x, auto& y) { return x.first < y.first; });
+  for (auto& [depth, b] : moved) {
+    btTransform t = b->rb->getWorldTransform() * btTransform(btQuaternion::getIdentity(), toBt(-b->com));
+    Vec3 p = fromBt(t.getOrigin());
+    Quat q = fromBt(t.getRotation());
+    Transform& tr = b->body->node().transform();
+    // One walk up the parents for both, rather than one each.
+    if (const SceneNode* parent = b->node->parent()) {
+      const Transform& pt = parent->transform();
+      Quat inv = glm::inverse(pt.rotation());
+      Vec3 s = pt.lossyScale(), local = inv * (p - pt.position());
+      tr.setLocalPosition({s.x != 0 ? local.x / s.x : 0.f, s.y != 0 ? local.y / s.y : 0.f, s.z != 0 ? local.z / s.z : 0.f});
+      tr.setLocalRotation(inv * q);
+    } else {
+      tr.setLocalPosition(p);
+      tr.setLocalRotation(q);
+    }
+  }
+  bool watched = !triggers.empty();
+  for (auto& [depth, b] : moved) {
+    bodyWatches[b->slot].record(b->node, nullptr);
+    touch(*b);
+    for (ColliderState* t : b->triggers) moveObject(*t);
+    // Fresh bounds now, so new trigger neighbours are found this step.
+    if (watched) {
+      btVector3 lo, hi;
+      b->rb->getCollisionShape()->getAabb(b->rb->getWorldTransform(), lo, hi);
+      broadphase.setAabb(b->rb->getBroadphaseHandle(), lo, hi, &dispatcher);
+    }
+  }
+  writeWheels(dt);
+  for (size_t i = 0; i < rigs.size(); ++i) rigs[i]->placeWheelModels();
+}
+
+}  // namespace truck

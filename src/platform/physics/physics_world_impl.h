@@ -1,0 +1,360 @@
+// The physics world's workings, shared by the sources that each do one of
+// its jobs: joining and leaving, building Bullet's side, syncing bodies
+// in and out, wheels and joints, trigger pairing, and the scripts' calls.
+#pragma once
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <unordered_map>
+
+#include "platform/physics/collider.h"
+#include "platform/physics/joint.h"
+#include "platform/physics/physics_state.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigid_body.h"
+
+namespace truck {
+
+namespace physics_detail {
+
+// Collision groups. Bullet's defaults put kinematic bodies in the static
+// group, which never meets itself: a kinematic body would never reach a
+// static trigger. Triggers get groups of their own that meet everything
+// that belongs to a body; two body-less shapes never pair.
+enum Group : int {
+  kDynamic = 1,
+  kStatic = 2,
+  kKinematic = 4,
+  kBodyTrigger = 64,
+  kStaticTrigger = 128,
+};
+inline constexpr int kAllGroups = -1;
+
+inline int maskOf(int group) {
+  switch (group) {
+    case kStatic: return kDynamic | kBodyTrigger;
+    case kKinematic: return kDynamic | kBodyTrigger | kStaticTrigger;
+    case kStaticTrigger: return kDynamic | kKinematic | kBodyTrigger;
+    default: return kAllGroups;
+  }
+}
+
+inline constexpr float kFriction = 0.6f;
+inline constexpr float kMinMass = 1e-3f;
+
+using Clock = std::chrono::steady_clock;
+
+// Trigger objects only report overlaps, which the world works out itself:
+// Bullet builds no contacts for them.
+class TriggerAwareDispatcher : public btCollisionDispatcher {
+ public:
+  using btCollisionDispatcher::btCollisionDispatcher;
+  bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+    if (!a->hasContactResponse() || !b->hasContactResponse()) return false;
+    return btCollisionDispatcher::needsCollision(a, b);
+  }
+};
+
+// Bullet scans every pair for each object that leaves the world, which is
+// quadratic when many leave at once; the world removes their pairs in one
+// pass first and then lets the per-object scans be skipped.
+class BatchedPairCache : public btHashedOverlappingPairCache {
+ public:
+  bool pairsAlreadyRemoved = false;
+  void removeOverlappingPairsContainingProxy(btBroadphaseProxy* p, btDispatcher* d) override {
+    if (!pairsAlreadyRemoved) btHashedOverlappingPairCache::removeOverlappingPairsContainingProxy(p, d);
+  }
+  void cleanProxyFromPairs(btBroadphaseProxy* p, btDispatcher* d) override {
+    if (!pairsAlreadyRemoved) btHashedOverlappingPairCache::cleanProxyFromPairs(p, d);
+  }
+};
+
+struct PartnerKey {
+  const ColliderState* trigger;
+  const btCollisionObject* object;
+  bool operator==(const PartnerKey& o) const { return trigger == o.trigger && object == o.object; }
+};
+struct PartnerKeyHash {
+  size_t operator()(const PartnerKey& k) const {
+    return std::hash<const void*>()(k.trigger) * 31 + std::hash<const void*>()(k.object);
+  }
+};
+
+inline uint64_t contactKey(const ColliderState* t, const ColliderState* o) { return (uint64_t(t->id) << 32) | o->id; }
+
+inline bool sameShape(const ShapeGeom& a, const ShapeGeom& b) {
+  return a.kind == b.kind && a.center == b.center && a.half == b.half && a.radius == b.radius;
+}
+
+template <class T>
+void eraseValue(std::vector<T*>& v, T* x) {
+  auto it = std::find(v.begin(), v.end(), x);
+  if (it != v.end()) v.erase(it);
+}
+
+}  // namespace physics_detail
+
+struct PhysicsWorld::Impl {
+  class PairWatcher : public btOverlappingPairCallback {
+   public:
+    explicit PairWatcher(Impl& w) : w_(w) {}
+    btBroadphasePair* addOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b) override {
+      w_.pairAdded(a, b);
+      return nullptr;
+    }
+    void* removeOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b, btDispatcher*) override {
+      w_.pairRemoved(a, b);
+      return nullptr;
+    }
+    void removeOverlappingPairsContainingProxy(btBroadphaseProxy*, btDispatcher*) override {}
+
+   private:
+    Impl& w_;
+  };
+
+  struct Exit {
+    ColliderState* trigger;
+    ColliderState* other;
+  };
+  enum class Call { Enter, Stay, Exit };
+
+  PhysicsWorld& self;
+  Scene& scene;
+
+  btDefaultCollisionConfiguration config;
+  physics_detail::TriggerAwareDispatcher dispatcher{&config};
+  physics_detail::BatchedPairCache pairCache;
+  btDbvtBroadphase broadphase{&pairCache};
+  btSequentialImpulseConstraintSolver solver;
+  PairWatcher watcher{*this};
+  PhysObject retired{PhysObject::RetiredKind};
+
+  // Records, owned here. The Bullet world below points into them and is
+  // reset first when the world goes.
+  std::vector<std::unique_ptr<BodyState>> bodies;        // live, by slot
+  std::vector<std::unique_ptr<ColliderState>> colliders;  // live, by slot
+  // Their nodes' placements, by the same slots: checked every step, so
+  // kept together.
+  std::vector<PlacementWatch> bodyWatches, colliderWatches;
+  std::vector<std::unique_ptr<WheelState>> wheelStore;
+  std::vector<std::unique_ptr<JointState>> jointStore;
+  std::unordered_map<physics_detail::PartnerKey, std::unique_ptr<Partner>, physics_detail::PartnerKeyHash> partners;
+  std::unordered_map<uint64_t, Contact*> contactIndex;
+  std::vector<Contact*> contacts;  // live and newly dead, oldest first
+
+  std::unique_ptr<btDiscreteDynamicsWorld> world;
+
+  std::vector<ColliderState*> triggers;  // live triggers, by triggerSlot
+  std::vector<VehicleRig*> rigs;
+  std::vector<TrailerBehaviour*> trailers;
+
+  // Left the world since the last step: freed once Bullet lets go of them.
+  std::vector<std::unique_ptr<BodyState>> deadBodies;
+  std::vector<std::unique_ptr<ColliderState>> deadColliders;
+  std::vector<std::unique_ptr<WheelState>> deadWheels;
+  std::vector<std::unique_ptr<JointState>> deadJoints;
+  std::vector<std::unique_ptr<btCollisionObject>> retiredObjects;
+  std::vector<std::unique_ptr<btCollisionShape>> retiredShapes;
+  std::vector<btCollisionObject*> removals;  // to take out of Bullet's world
+  std::vector<BodyState*> readd;             // taken out to come back in another group
+
+  std::vector<BodyState*> dirtyBodies;        // to work on at the next step
+  std::vector<ColliderState*> dirtyColliders;
+  std::vector<BodyState*> vehicles;           // bodies with wheels in Bullet
+  std::vector<Collider*> flipped;
+  std::vector<WheelCollider*> wheelScratch;
+
+  std::vector<Partner*> retest;               // pairs to test at this step
+  std::vector<std::unique_ptr<Partner>> deadPartners;
+  std::deque<Contact> contactPool;            // contacts live here, reused
+  std::vector<Contact*> freeContacts;
+
+  std::vector<Contact*> recheck;
+  std::vector<Contact*> enters;
+  std::vector<Exit> exits;
+  std::vector<std::pair<int, BodyState*>> moved;
+
+  // Scripts by node, rebuilt when the scene's scripts change.
+  std::vector<const SceneNode*> listenerNodes;
+  std::vector<GameScript*> listenerScripts;
+  std::vector<std::pair<const SceneNode*, GameScript*>> listenerScratch;
+  uint64_t rosterHash = 0, listenerEpoch = 1;
+
+  uint32_t nextColliderId = 1;
+  size_t deadContacts = 0;
+  bool timing = false;
+  double simSeconds = 0, triggerSeconds = 0, dispatchSeconds = 0;
+
+  Impl(PhysicsWorld& s, Scene& sc) : self(s), scene(sc) {
+    retired.dead = true;  // objects on their way out of Bullet's world
+    world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, &solver, &config);
+    world->setGravity(btVector3(0, -9.81f, 0));
+    // Sleeping objects keep their bounds; only moving ones are refreshed.
+    world->setForceUpdateAllAabbs(false);
+    static_cast<btOverlappingPairCache&>(pairCache).setInternalGhostPairCallback(&watcher);
+  }
+  ~Impl();
+
+  // ---- joining and leaving (physics_members.cpp) ---------------------------
+
+  static BodyState* registeredBody(const SceneNode& n, const BodyState* except = nullptr) {
+    for (auto& c : n.components())
+      if (auto* rb = dynamic_cast<RigidBody*>(c.get()))
+        if (rb->state_ && rb->state_ != except && !rb->state_->dead) return rb->state_;
+    return nullptr;
+  }
+
+  static BodyState* resolveOwner(const SceneNode& n, const BodyState* except = nullptr) {
+    for (const SceneNode* p = &n; p; p = p->parent())
+      if (BodyState* b = registeredBody(*p, except)) return b;
+    return nullptr;
+  }
+
+  // Swaps the last entry into the slot and hands the slot's owner back.
+  template <class T>
+  static std::unique_ptr<T> takeSlot(std::vector<std::unique_ptr<T>>& list, std::vector<PlacementWatch>& watches,
+                                     uint32_t slot) {
+    std::unique_ptr<T> out = std::move(list[slot]);
+    if (slot + 1 != list.size()) {
+      list[slot] = std::move(list.back());
+      list[slot]->slot = slot;
+      watches[slot] = watches.back();
+    }
+    list.pop_back();
+    watches.pop_back();
+    return out;
+  }
+
+  // Ownership and membership.
+  void retireObject(ColliderState& c);
+  void detachFromOwner(ColliderState& c);
+  void attachToOwner(ColliderState& c, BodyState* b);
+  void rehome(ColliderState& c, BodyState* to);
+  void rehomeWheel(WheelState& w, BodyState* to);
+  void claimSubtree(BodyState& b);
+  void addBody(RigidBody& r);
+  void removeBody(RigidBody& r);
+  void addCollider(Collider& c);
+  void removeCollider(Collider& c);
+  void addWheel(WheelCollider& w);
+  void removeWheel(WheelCollider& w);
+  void addJoint(Joint& j);
+  void removeJoint(Joint& j);
+  void bodyChanged(RigidBody& r);
+  void colliderChanged(Collider& c);
+
+  // ---- building Bullet's side (physics_bodies.cpp) -------------------------
+
+  static btTransform bodyPose(const BodyState& b) {
+    btTransform t = nodePose(b.body->node());
+    return t * btTransform(btQuaternion::getIdentity(), toBt(b.com));
+  }
+
+  btTransform worldTransform(const ColliderState& c) const {
+    return c.owner && c.owner->rb ? c.owner->rb->getWorldTransform() * c.rel : c.rel;
+  }
+
+  enum class Placed { Same, Moved, Reshaped };
+  // Shapes, objects, masses and the world's membership.
+  Placed place(ColliderState& c);
+  void buildObject(ColliderState& c);
+  void moveObject(ColliderState& c);
+  void applyProps(BodyState& b);
+  void activation(BodyState& b);
+  void updateMass(BodyState& b);
+  void rebuildShape(BodyState& b);
+  void createBody(BodyState& b);
+  void addBodyToWorld(BodyState& b);
+  void flushRemovals();
+
+  // ---- wheels, vehicles and joints (physics_vehicles.cpp) ------------------
+
+  static BodyState* jointTarget(const Joint& j) {
+    RigidBody* t = j.connectedBody.get();
+    return t && t->state_ && !t->state_->dead ? t->state_ : nullptr;
+  }
+  // Vehicles and joints, built and dropped; the rigs' controls; the wheels' results.
+  void buildVehicle(BodyState& b);
+  void dropVehicle(BodyState& b);
+  void dropJoint(JointState& js);
+  void buildJoint(JointState& js);
+  const std::vector<WheelCollider*>& wheelsOf(const BodyState* b);
+  void controlVehicles(float dt);
+  void writeWheels(float dt);
+
+  // ---- syncing bodies in and out (physics_sync.cpp) ------------------------
+
+  void markBody(BodyState& b) {
+    if (b.queued || b.dead) return;
+    b.queued = true;
+    dirtyBodies.push_back(&b);
+  }
+  void markCollider(ColliderState& c) {
+    if (c.queued || c.dead) return;
+    c.queued = true;
+    dirtyColliders.push_back(&c);
+  }
+
+  // Its placement or shape changed: the triggers around it look again.
+  void queuePartner(Partner* p) {
+    if (p->queued || p->dead) return;
+    p->queued = true;
+    retest.push_back(p);
+  }
+  void touch(PhysObject& o) {
+    ++o.stamp;
+    for (Partner* p : o.watchers) queuePartner(p);
+    if (o.kind == PhysObject::TriggerKind)
+      for (Partner* p : static_cast<ColliderState&>(o).partners) queuePartner(p);
+  }
+  // Components into Bullet before a step, bodies back to their nodes after.
+  void syncIn();
+  void syncOut(float dt);
+
+  // ---- trigger pairing (physics_trigger_pairs.cpp) -------------------------
+
+  static PhysObject* stateOf(const btCollisionObject* o) { return static_cast<PhysObject*>(o->getUserPointer()); }
+
+  template <class F>
+  static void forCandidates(PhysObject* o, F&& f) {
+    if (o->dead) return;
+    if (o->kind == PhysObject::BodyKind) {
+      auto* b = static_cast<BodyState*>(o);
+      if (b->soleSolid) f(b->soleSolid);
+      else
+        for (ColliderState* c : b->solids) f(c);
+    } else if (o->kind != PhysObject::RetiredKind) {
+      f(static_cast<ColliderState*>(o));
+    }
+  }
+
+  static bool built(const ColliderState& c) {
+    if (c.trigger || !c.owner) return c.object && c.inWorld;
+    return c.owner->rb && c.owner->inWorld && c.btShape;
+  }
+  // Broadphase neighbours, contacts and the overlap tests.
+  void clearPartners(ColliderState& t);
+  void dropPartner(Partner* p);
+  void killContact(Contact* k);
+  bool pickTrigger(btBroadphaseProxy* a, btBroadphaseProxy* b, ColliderState*& t, btCollisionObject*& other);
+  void pairAdded(btBroadphaseProxy* a, btBroadphaseProxy* b);
+  void pairRemoved(btBroadphaseProxy* a, btBroadphaseProxy* b);
+  ShapeGeom worldGeom(const ColliderState& c) const;
+  bool touches(const ColliderState& t, const ColliderState& c) const;
+  void testPair(ColliderState* t, ColliderState* c, Partner* via = nullptr);
+  void findOverlaps();
+
+  // ---- telling scripts (physics_trigger_calls.cpp) -------------------------
+
+  static bool live(const ColliderState& c) { return !c.dead && !c.collider->destroyPending(); }
+  // The scripts by node, and the enter/exit/stay calls.
+  void refreshListeners();
+  void rangeOf(const SceneNode* n, uint32_t& from, uint32_t& count) const;
+  void ensureListeners(ColliderState& c);
+  void tell(Call call, ColliderState& self, ColliderState& other);
+  void dispatch();
+
+  void step(float dt);
+};
+
+}  // namespace truck

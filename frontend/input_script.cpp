@@ -89,7 +89,7 @@ InputScript InputScript::parse(const Json& doc, const std::string& source) {
   if (list == doc.end() || !list->is_array()) throw InputScriptError(source + ": needs \"events\", a list");
 
   static const std::set<std::string> kKeys = {"frame", "time", "key", "down", "hold", "pointer", "position", "button",
-                                              "click", "drag", "scroll", "text"};
+                                              "touch", "finger", "click", "drag", "scroll", "text"};
   for (size_t i = 0; i < list->size(); ++i) {
     const Json& e = (*list)[i];
     Reader r{source, i, e};

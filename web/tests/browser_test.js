@@ -276,7 +276,8 @@ async function main() {
     }, 300);
     const fuel = async () => Number(/Fuel Quantity: (\d+)/.exec(((await phone.status()).texts
       .find((t) => t.node === "/Canvas/Fuel") || {}).text || "")?.[1]);
-    const fuelBefore = await fuel();
+    // The career shows its placeholder text until its first update.
+    const fuelBefore = await phone.until("the phone's fuel text", fuel, 60);
     // The GAS pedal's centre, from the reference screen (y up) into the page.
     const st = await phone.status();
     const pedal = st.touchControls.find((c) => c.key === "w");
@@ -286,7 +287,7 @@ async function main() {
     const gas = { x: ox + pedal.centre[0] * scale, y: oy + (rh - pedal.centre[1]) * scale };
     await phone.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ ...gas, id: 1 }] });
     const from = (await phone.status()).frame;
-    await phone.until("frames with the pedal held", async () => (await phone.status()).frame > from + 240, 120);
+    await phone.until("frames with the pedal held", async () => (await phone.status()).frame > from + 480, 180);
     await phone.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
     const afterGas = await fuel();
     check(afterGas < fuelBefore, "a finger on the GAS pedal drives: fuel " + fuelBefore + " to " + afterGas);

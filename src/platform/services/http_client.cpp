@@ -17,21 +17,6 @@ void globalInit() {
   (void)done;
 }
 
-// The scheme of a URL that curl can parse, lower-cased; "" when it cannot.
-std::string schemeOf(const std::string& url) {
-  CURLU* u = curl_url();
-  std::string scheme;
-  if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
-    char* s = nullptr;
-    if (curl_url_get(u, CURLUPART_SCHEME, &s, 0) == CURLUE_OK && s) {
-      scheme = s;
-      curl_free(s);
-    }
-  }
-  curl_url_cleanup(u);
-  return scheme;
-}
-
 }  // namespace
 
 struct HttpClient::Transfer {
@@ -75,26 +60,28 @@ HttpClient::~HttpClient() {
   curl_multi_cleanup(m);
 }
 
-std::shared_ptr<HttpRequest> HttpClient::start(std::string method, const std::string& url, std::string body) {
-  auto req = std::make_shared<HttpRequest>();
-  req->method_ = std::move(method);
-  req->url_ = url;
-  auto refuse = [&](std::string why) {
-    req->error_ = std::move(why);
-    req->state_ = HttpRequest::State::Failed;
-    return req;
-  };
-  std::string scheme = schemeOf(url);
-  if (scheme.empty()) return refuse("not a valid address: \"" + url + "\"");
-  if (scheme != "http" && scheme != "https")
-    return refuse("address scheme \"" + scheme + "\" is not fetched (only http and https): " + url);
+std::string HttpClient::schemeOf(const std::string& url) {
+  CURLU* u = curl_url();
+  std::string scheme;
+  if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    char* s = nullptr;
+    if (curl_url_get(u, CURLUPART_SCHEME, &s, 0) == CURLUE_OK && s) {
+      scheme = s;
+      curl_free(s);
+    }
+  }
+  curl_url_cleanup(u);
+  return scheme;
+}
 
+std::string HttpClient::send(const std::shared_ptr<HttpRequest>& req, std::string body) {
+  const std::string& url = req->url_;
   auto t = std::make_unique<Transfer>();
   t->req = req;
   t->cap = settings_.maxResponseBytes;
   t->postBody = std::move(body);
   CURL* e = t->easy = curl_easy_init();
-  if (!e) return refuse("could not start a request to " + url);
+  if (!e) return "could not start a request to " + url;
   curl_easy_setopt(e, CURLOPT_URL, url.c_str());
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -118,11 +105,10 @@ std::shared_ptr<HttpRequest> HttpClient::start(std::string method, const std::st
   }
   if (curl_multi_add_handle(static_cast<CURLM*>(multi_), e) != CURLM_OK) {
     curl_easy_cleanup(e);
-    return refuse("could not start a request to " + url);
+    return "could not start a request to " + url;
   }
   transfers_.push_back(std::move(t));
-  ++sent_;
-  return req;
+  return "";
 }
 
 void HttpClient::finish(Transfer& t, int code) {

@@ -127,28 +127,22 @@ HttpClient::~HttpClient() {
   }
 }
 
-std::shared_ptr<HttpRequest> HttpClient::start(std::string method, const std::string& url, std::string body) {
-  auto req = std::make_shared<HttpRequest>();
-  req->method_ = std::move(method);
-  req->url_ = url;
-  auto refuse = [&](std::string why) {
-    req->error_ = std::move(why);
-    req->state_ = HttpRequest::State::Failed;
-    return req;
-  };
+std::string HttpClient::schemeOf(const std::string& url) {
   char scheme[32] = {};
-  if (truck_url_scheme(url.c_str(), scheme, sizeof scheme) == 0) return refuse("not a valid address: \"" + url + "\"");
-  if (std::string_view(scheme) != "http" && std::string_view(scheme) != "https")
-    return refuse("address scheme \"" + std::string(scheme) + "\" is not fetched (only http and https): " + url);
+  truck_url_scheme(url.c_str(), scheme, sizeof scheme);
+  return scheme;
+}
+
+std::string HttpClient::send(const std::shared_ptr<HttpRequest>& req, std::string body) {
   auto t = std::make_unique<Transfer>();
   t->req = req;
   auto ms = [](long v) { return static_cast<int>(std::clamp<long>(v, 1, 1L << 30)); };
-  t->id = truck_fetch_start(req->method_.c_str(), url.c_str(), body.c_str(), ms(settings_.connectTimeoutMs),
+  t->id = truck_fetch_start(req->method_.c_str(), req->url_.c_str(), body.c_str(), ms(settings_.connectTimeoutMs),
                             ms(settings_.totalTimeoutMs), static_cast<int>(settings_.lowSpeedBytes),
-                            ms(settings_.lowSpeedSeconds), static_cast<int>(std::min<size_t>(settings_.maxResponseBytes, 1u << 30)));
+                            ms(settings_.lowSpeedSeconds),
+                            static_cast<int>(std::min<size_t>(settings_.maxResponseBytes, 1u << 30)));
   transfers_.push_back(std::move(t));
-  ++sent_;
-  return req;
+  return "";
 }
 
 void HttpClient::finish(Transfer& t, int state) {

@@ -42,4 +42,22 @@ std::shared_ptr<HttpRequest> HttpClient::postForm(const std::string& url, const 
 
 std::shared_ptr<HttpRequest> HttpClient::get(const std::string& url) { return start("GET", url, {}); }
 
+std::shared_ptr<HttpRequest> HttpClient::start(std::string method, const std::string& url, std::string body) {
+  auto req = std::make_shared<HttpRequest>();
+  req->method_ = std::move(method);
+  req->url_ = url;
+  auto refuse = [&](std::string why) {
+    req->error_ = std::move(why);
+    req->state_ = HttpRequest::State::Failed;
+    return req;
+  };
+  std::string scheme = schemeOf(url);
+  if (scheme.empty()) return refuse("not a valid address: \"" + url + "\"");
+  if (scheme != "http" && scheme != "https")
+    return refuse("address scheme \"" + scheme + "\" is not fetched (only http and https): " + url);
+  if (std::string why = send(req, std::move(body)); !why.empty()) return refuse(std::move(why));
+  ++sent_;
+  return req;
+}
+
 }  // namespace truck

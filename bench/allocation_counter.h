@@ -1,6 +1,9 @@
-// Counts heap allocations by replacing the global operator new; include it
-// in exactly one source file of a benchmark program.
+// Counts heap allocations by replacing the global operator new, and Bullet's
+// own through its allocation hook; include it in exactly one source file of
+// a benchmark program.
 #pragma once
+#include <LinearMath/btAlignedAllocator.h>
+
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -18,3 +21,12 @@ void* operator new(std::size_t n) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+// Bullet allocates with malloc behind its aligned allocator, out of sight
+// of operator new.
+inline void* countedBulletAlloc(size_t n) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(n ? n : 1);
+}
+inline void countedBulletFree(void* p) { std::free(p); }
+inline const bool gBulletAllocationsCounted = (btAlignedAllocSetCustom(countedBulletAlloc, countedBulletFree), true);

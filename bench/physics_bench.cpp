@@ -10,6 +10,7 @@
 #include "platform/physics/box_collider.h"
 #include "platform/physics/joint.h"
 #include "platform/physics/physics_world.h"
+#include "platform/physics/plane_collider.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/runtime.h"
 #include "platform/physics/trailer_behaviour.h"
@@ -17,6 +18,8 @@
 #include "platform/physics/wheel_collider.h"
 
 #include <btBulletDynamicsCommon.h>
+
+#include "allocation_counter.h"
 
 namespace truck {
 namespace {
@@ -148,21 +151,22 @@ void TruckWorldBareBullet(benchmark::State& state) {
 }
 BENCHMARK(TruckWorldBareBullet)->Unit(benchmark::kMicrosecond);
 
-// Loose boxes laid out in one layer a little above the ground, all inside
-// one large trigger with a counting script.
+// Loose boxes laid out in one layer a little above the ground (a wide box,
+// or a plane), all inside one large trigger with a counting script.
 struct BoxYard {
   Runtime rt;
   Scene* scene = nullptr;
   std::vector<RigidBody*> boxes;
   Counter* counter = nullptr;
 
-  explicit BoxYard(int n) {
+  explicit BoxYard(int n, bool plane = false) {
     auto s = std::make_unique<Scene>(rt, "Yard");
     scene = s.get();
     s->settings().fixedStep = kStep;
     int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
     float spacing = 1.6f, extent = side * spacing;
-    boxNode(*s, "Ground", Vec3(0, -0.5f, 0), Vec3(extent + 20.f, 1, extent + 20.f));
+    if (plane) s->createNode("Ground").add<PlaneCollider>();
+    else boxNode(*s, "Ground", Vec3(0, -0.5f, 0), Vec3(extent + 20.f, 1, extent + 20.f));
     SceneNode& zone = boxNode(*s, "Zone", Vec3(0, 2.f, 0), Vec3(extent + 10.f, 4.f, extent + 10.f), true);
     counter = &zone.add<Counter>();
     SceneNode& all = s->createNode("Boxes");
@@ -193,25 +197,43 @@ void report(benchmark::State& state, BoxYard& y, double sim, double trig, double
 }
 
 // The first second: they fall the last few centimetres and come to rest.
-void BoxesSettling(benchmark::State& state) {
-  BoxYard y(static_cast<int>(state.range(0)));
+void settle(benchmark::State& state, bool plane) {
+  BoxYard y(static_cast<int>(state.range(0)), plane);
   y.rt.frame(kStep);  // joins the world
   PhysicsWorld& world = y.world();
   world.setTiming(true);
   double sim = 0, trig = 0, calls = 0;
+  uint64_t allocs = 0;
   for (auto _ : state) {
+    uint64_t before = gAllocations.load();
     y.rt.frame(kStep);
+    allocs += gAllocations.load() - before;
     sim += world.lastSimulationSeconds();
     trig += world.lastTriggerSeconds();
     calls += world.lastDispatchSeconds();
   }
   report(state, y, sim, trig, calls);
+  state.counters["allocs_per_step"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
 }
+void BoxesSettling(benchmark::State& state) { settle(state, false); }
 BENCHMARK(BoxesSettling)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(50)->Unit(benchmark::kMillisecond);
+// The same on a plane for ground: Bullet's convex-plane test at every contact.
+void BoxesSettlingOnPlane(benchmark::State& state) { settle(state, true); }
+BENCHMARK(BoxesSettlingOnPlane)->Arg(10000)->Iterations(50)->Unit(benchmark::kMillisecond);
+
+// The same first second stepped in Bullet alone, from the same start.
+void BoxesSettlingBareBullet(benchmark::State& state) {
+  BoxYard y(static_cast<int>(state.range(0)));
+  y.rt.frame(kStep);
+  btDiscreteDynamicsWorld& bw = y.world().bulletWorld();
+  for (auto _ : state) bw.stepSimulation(kStep, 0);
+  state.counters["awake"] = y.awake();
+}
+BENCHMARK(BoxesSettlingBareBullet)->Arg(10000)->Iterations(50)->Unit(benchmark::kMillisecond);
 
 // Once every box sleeps: nothing about them changes.
-void BoxesAsleep(benchmark::State& state) {
-  BoxYard y(static_cast<int>(state.range(0)));
+void asleep(benchmark::State& state, bool plane) {
+  BoxYard y(static_cast<int>(state.range(0)), plane);
   for (int i = 0; i < 1000 && (i < 10 || y.awake() > 0); ++i) y.rt.frame(kStep);
   PhysicsWorld& world = y.world();
   world.setTiming(true);
@@ -224,7 +246,11 @@ void BoxesAsleep(benchmark::State& state) {
   }
   report(state, y, sim, trig, calls);
 }
+void BoxesAsleep(benchmark::State& state) { asleep(state, false); }
 BENCHMARK(BoxesAsleep)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+void BoxesAsleepOnPlane(benchmark::State& state) { asleep(state, true); }
+BENCHMARK(BoxesAsleepOnPlane)->Arg(10000)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 // The same sleeping yard stepped in Bullet alone.
 void BoxesAsleepBareBullet(benchmark::State& state) {

@@ -9,6 +9,7 @@
 #include "frontend/overlays.h"
 #include "frontend/touch_controls.h"
 #include "frontend/scene_renderer.h"
+#include "frontend/text_layout.h"
 #include "frontend/textures.h"
 #include "frontend/ui_fonts.h"
 #include "frontend/ui_interaction.h"
@@ -54,39 +55,19 @@ TextPlacement UiPainter::drawText(ImDrawList& dl, Vec2 tl, Vec2 br, std::string_
     out.topLeft = out.bottomRight = (tl + br) * 0.5f;
     return out;
   }
-  const float scale = pixels / font->FontSize;
-  const float wrap = std::max(br.x - tl.x, pixels);
-  const char* begin = text.data();
-  const char* end = begin + text.size();
-  // Two passes: count and measure the lines, then draw them centred.
-  int lineCount = 0;
-  for (const char* s = begin; s < end;) {
-    const char* e = font->CalcWordWrapPositionA(scale, s, end, wrap);
-    if (e == s) e = s + 1;
-    ++lineCount;
-    s = e;
-    if (s < end && *s == '\n') ++s;
-    while (s < end && *s == ' ') ++s;
-  }
-  const float height = static_cast<float>(lineCount) * pixels;
+  std::vector<TextLine>& lines = lines_;
+  breakLines(*font, pixels, text, br.x - tl.x, lines);
+  const float height = static_cast<float>(lines.size()) * pixels;
   float y = centred ? (tl.y + br.y - height) * 0.5f : (tl.y + br.y - pixels) * 0.5f;
   out.topLeft = {br.x, y};
   out.bottomRight = {tl.x, y + height};
   const ImU32 col = rgba(color);
-  for (const char* s = begin; s < end;) {
-    const char* e = font->CalcWordWrapPositionA(scale, s, end, wrap);
-    if (e == s) e = s + 1;
-    const char* shown = e;
-    while (shown > s && (shown[-1] == ' ' || shown[-1] == '\n')) --shown;
-    float w = font->CalcTextSizeA(pixels, 1e9f, 0.f, s, shown).x;
-    float x = centred ? (tl.x + br.x - w) * 0.5f : tl.x;
-    dl.AddText(font, pixels, ImVec2(std::floor(x), std::floor(y)), col, s, shown);
+  for (const TextLine& l : lines) {
+    float x = centred ? (tl.x + br.x - l.width) * 0.5f : tl.x;
+    dl.AddText(font, pixels, ImVec2(std::floor(x), std::floor(y)), col, l.begin, l.end);
     out.topLeft.x = std::min(out.topLeft.x, x);
-    out.bottomRight.x = std::max(out.bottomRight.x, x + w);
+    out.bottomRight.x = std::max(out.bottomRight.x, x + l.width);
     y += pixels;
-    s = e;
-    if (s < end && *s == '\n') ++s;
-    while (s < end && *s == ' ') ++s;
   }
   return out;
 }
@@ -98,6 +79,8 @@ void UiPainter::paint(ImDrawList& dl, const UiTree& tree, const ScreenMapping& m
   map.rectToWindow({0.f, 0.f}, map.reference, stl, sbr);
   dl.PushClipRect(im(stl), im(sbr), false);
   for (const UiItem& it : tree.items) {
+    // What lies under a shown modal panel is dimmed: it takes no clicks.
+    if (&it - tree.items.data() == tree.modalStart) dl.AddRectFilled(im(stl), im(sbr), rgba({0.f, 0.f, 0.f, 0.45f}));
     if (it.clip >= 0) {
       const UiRect& c = tree.clips[static_cast<size_t>(it.clip)];
       Vec2 ctl, cbr;

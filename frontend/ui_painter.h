@@ -8,8 +8,10 @@
 // overlays.
 #pragma once
 #include <string_view>
+#include <vector>
 
 #include "frontend/screen_mapping.h"
+#include "frontend/text_layout.h"
 #include "frontend/ui_tree.h"
 #include "platform/core/math.h"
 
@@ -55,6 +57,7 @@ class UiPainter {
   const UiFonts& fonts_;
   TextureCache& textures_;
   const SceneRenderer& renderer_;
+  mutable std::vector<TextLine> lines_;  // kept between texts
 };
 
 }  // namespace truck

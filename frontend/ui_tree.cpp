@@ -38,12 +38,24 @@ T* enabledOn(const SceneNode& n) {
 void UiTree::collect(const Scene& scene) {
   items.clear();
   clips.clear();
+  deferred_.clear();
+  modalStart = -1;
   for (auto& root : scene.roots())
-    if (root->activeInHierarchy()) visit(*root, -1);
+    if (root->activeInHierarchy()) visit(*root, -1, true);
+  // Modal panels go after everything else, in the order met; one shown
+  // inside another is met while visiting it and lands above it.
+  for (size_t i = 0; i < deferred_.size(); ++i) {
+    modalStart = static_cast<int>(items.size());
+    visit(*deferred_[i].node, deferred_[i].clip, false);
+  }
 }
 
-void UiTree::visit(SceneNode& node, int clip) {
+void UiTree::visit(SceneNode& node, int clip, bool deferModal) {
   if (auto* rect = node.get<RectTransform>()) {
+    if (rect->modal && deferModal) {
+      deferred_.push_back({&node, clip});
+      return;
+    }
     // Scrolled content shows only inside its view, the parent's rectangle.
     if (auto* scroll = node.get<ScrollContent>(); scroll && scroll->enabled()) {
       if (SceneNode* view = node.parent())
@@ -70,7 +82,7 @@ void UiTree::visit(SceneNode& node, int clip) {
     items.push_back(it);
   }
   for (auto& child : node.children())
-    if (child->activeInHierarchy()) visit(*child, clip);
+    if (child->activeInHierarchy()) visit(*child, clip, true);
 }
 
 bool UiItem::clickable() const {
@@ -80,7 +92,7 @@ bool UiItem::clickable() const {
 
 const UiItem* UiTree::clickableAt(Vec2 p) const {
   const UiItem* top = nullptr;
-  for (auto it = items.rbegin(); it != items.rend() && !top; ++it)
+  for (auto it = items.rbegin(); it != items.rend() - std::max(modalStart, 0) && !top; ++it)
     if (it->catchesPointer() && it->hit(p, clips)) top = &*it;
   for (const SceneNode* n = top ? top->node : nullptr; n; n = n->parent())
     if (const UiItem* item = n == top->node ? top : find(n)) {
@@ -92,7 +104,7 @@ const UiItem* UiTree::clickableAt(Vec2 p) const {
 }
 
 const UiItem* UiTree::dragTargetAt(Vec2 p) const {
-  for (auto it = items.rbegin(); it != items.rend(); ++it)
+  for (auto it = items.rbegin(); it != items.rend() - std::max(modalStart, 0); ++it)
     if (it->dragTarget && it->hit(p, clips)) return &*it;
   return nullptr;
 }

@@ -1,7 +1,8 @@
 // The scene's user interface as the front end sees it in one frame: every
 // active node with a RectTransform, in drawing order (parents before their
-// children, later siblings on top), with its rectangle on the reference
-// screen, the clip of any scroll view it lies in, and the widgets on it.
+// children, later siblings on top, shown modal panels above all the rest),
+// with its rectangle on the reference screen, the clip of any scroll view
+// it lies in, and the widgets on it.
 #pragma once
 #include <vector>
 
@@ -54,20 +55,29 @@ struct UiItem {
 struct UiTree {
   std::vector<UiItem> items;
   std::vector<UiRect> clips;
+  // Where the topmost shown modal panel begins in items (its subtree runs
+  // to the end), -1 with none shown. Clicks reach nothing below it.
+  int modalStart = -1;
 
   // Rebuilds the lists from the scene (capacity is kept between frames).
   void collect(const Scene& scene);
   // What a click at a point presses: the topmost item that catches the
   // pointer there, or the nearest of its parents with a widget that takes
   // clicks (a button's label or picture passes the click to the button).
-  // Null when the item on top takes no click.
+  // Null when the item on top takes no click, and outside a shown modal
+  // panel.
   const UiItem* clickableAt(Vec2 p) const;
   // The topmost drag target at a point, or null.
   const UiItem* dragTargetAt(Vec2 p) const;
   const UiItem* find(const SceneNode* node) const;
 
  private:
-  void visit(SceneNode& node, int clip);
+  void visit(SceneNode& node, int clip, bool deferModal);
+  struct Deferred {
+    SceneNode* node;
+    int clip;
+  };
+  std::vector<Deferred> deferred_;
 };
 
 // A UI node's rectangle on the reference screen, with its scale applied.

@@ -4,6 +4,7 @@
 
 #include "missions/mission.h"
 #include "missions/mission_manager.h"
+#include "missions/timer.h"
 #include "platform/scene/runtime.h"
 #include "state/loading_manager.h"
 
@@ -33,6 +34,9 @@ void JobDone::Show() {
   mission->SetComplete();
   if (reward) reward->text = runtime().device().formatN0(mission->prize) + "$";
   if (time) time->text = timeTaken(manager->jobTime);
+  // The clock on screen kept counting from the scene's start, past the
+  // parking, while the result shows the job's time: it stops at that time.
+  if (Timer* clock = scene().find<Timer>()) clock->Hold(manager->jobTime);
   if (panel) panel->setActive(true);
 }
 

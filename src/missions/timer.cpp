@@ -15,6 +15,7 @@ void Timer::start() {
 }
 
 void Timer::update() {
+  if (held_) return;
   float now = runtime().time();
   // start() can run before its frame's time step: the clock reads zero in
   // the frame it first shows.
@@ -23,6 +24,16 @@ void Timer::update() {
     firstFrame_ = false;
   }
   timecount = now - starttime;
+  show();
+}
+
+void Timer::Hold(float at) {
+  held_ = true;
+  timecount = at;
+  show();
+}
+
+void Timer::show() {
   minutes = static_cast<int32_t>(std::floor(timecount / 60.f));
   seconds = static_cast<int32_t>(std::floor(std::fmod(timecount, 60.f)));
   fraction = static_cast<int32_t>(std::floor(std::fmod(timecount * 100.f, 100.f)));

@@ -1,6 +1,7 @@
 // The mission scene's on-screen clock: minutes, seconds and hundredths of
 // game time since the scene started, "{0:00} : {1:00} : {2:00}". It follows
-// game time, so it stands still while the game is paused.
+// game time, so it stands still while the game is paused, and it holds the
+// mission's time once the result shows, so that the two never disagree.
 #pragma once
 #include <cstdint>
 
@@ -22,10 +23,14 @@ class Timer : public GameScript {
 
   void start() override;
   void update() override;
+  // Stops the clock at this many seconds; it shows them from then on.
+  void Hold(float at);
   void describe(Describer& d) override;
 
  private:
+  void show();
   bool firstFrame_ = false;
+  bool held_ = false;
 };
 
 }  // namespace truck

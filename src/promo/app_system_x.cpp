@@ -11,6 +11,10 @@ void AppSystemX::clickFinished() {
   if (paid < kPaidClicks) {
     store.setInt(keys::kMoneyForDownload, paid + 1);
     store.setInt(keys::kTotalMoney, store.getInt(keys::kTotalMoney) + kReward);
+    if (paidNotice) {
+      paidNotice->setActive(true);
+      noticeLeft_ = noticeSeconds;
+    }
   }
   removeSpentMarkers();
 }
@@ -21,9 +25,18 @@ void AppSystemX::removeSpentMarkers() {
     if (money[i]) scene().destroy(*money[i]);
 }
 
+void AppSystemX::update() {
+  // No call to the panel's update: it has none, and the base one marks the
+  // script as not updating, which would take it off the frame's list.
+  if (noticeLeft_ <= 0.f) return;
+  // Real time: the notice goes even while the game stands paused.
+  noticeLeft_ -= runtime().unscaledDeltaTime();
+  if (noticeLeft_ <= 0.f && paidNotice) paidNotice->setActive(false);
+}
+
 void AppSystemX::describe(Describer& d) {
   describeLinks(d);
-  d.field("money", money);
+  d.field("money", money).field("paidNotice", paidNotice).field("noticeSeconds", noticeSeconds);
   describeLists(d);
 }
 

@@ -22,7 +22,10 @@ void Waypoint::update() {
 void Waypoint::uzaklikal() {
   if (!player || !hedef) return;
   dist = glm::distance(player->transform().position(), hedef->transform().position());
-  if (uzakText) uzakText->text = runtime().device().formatFixed(dist, 1) + "m";
+  if (!uzakText) return;
+  // Into the label's own string: the distance changes every frame.
+  runtime().device().formatFixedInto(uzakText->text, dist, 1);
+  uzakText->text += 'm';
 }
 
 void Waypoint::CheckOnScreen() {

@@ -4,6 +4,7 @@
 #include "world/audios.h"
 #include "world/helped_fork.h"
 #include "world/map_manager.h"
+#include "world/map_marker.h"
 #include "world/menu_camera.h"
 #include "world/menu_camera_x.h"
 #include "world/minimap_cam.h"
@@ -17,6 +18,7 @@
 #include "world/rotate.h"
 #include "world/rotate_90_degrees.h"
 #include "world/rotator.h"
+#include "world/scenery_generator.h"
 #include "world/waypoint.h"
 
 namespace truck {
@@ -29,6 +31,8 @@ void registerWorldTypes(TypeRegistry& r) {
   r.add<NAVIGATE>("NAVIGATE");
   r.add<MinimapCam>("MinimapCam");
   r.add<MinimapMarker>("MinimapMarker");
+  r.add<MapMarker>("MapMarker");
+  r.add<SceneryGenerator>("SceneryGenerator");
   r.add<MapManager>("MapManager");
   r.add<MovingPlatform>("MovingPlatform");
   r.add<Rotate>("Rotate");

@@ -1,5 +1,6 @@
 // The result panel: completes the placed mission and pays its prize on every
-// show, with the prize in "N0" + "$" and the time taken in whole seconds.
+// show, with the prize in "N0" + "$" and the time taken in whole seconds,
+// and stops the clock at that time.
 #include "missions/job_done.h"
 
 #include "missions/mission_manager.h"
@@ -32,6 +33,16 @@ TEST_F(Result, ShowCompletesTheMissionPaysAndOpensThePanel) {
   EXPECT_TRUE(active("/Canvas/Result/Panel"));
   // The game goes on behind the panel.
   EXPECT_EQ(rt->timeScale(), 1.f);
+}
+
+TEST_F(Result, TheClockStopsAtTheTimeTheResultShows) {
+  enter(0);
+  frames(150);  // three seconds more on the clock than on the job
+  manager().jobTime = 23.47f;
+  result().Show();
+  frames(100);
+  EXPECT_EQ(text("/Canvas/Result/Panel/Time"), "23SN.");
+  EXPECT_EQ(text("/Canvas/Clock"), "00 : 23 : 47");
 }
 
 TEST_F(Result, EveryShowPaysAgainAndRefreshesBothTexts) {

@@ -1,5 +1,6 @@
 // The more-apps popup's rewards: the first four store-link clicks pay 1000
-// each, and the reward markers go from the front as clicks are used.
+// each, and the reward markers go from the front as clicks are used; a
+// paid click shows its notice for a moment.
 #include "promo/app_system_x.h"
 
 #include "panel_fixture.h"
@@ -82,6 +83,19 @@ TEST_F(AppSystemXTest, PaysOnlyOnceTheReportHasFinished) {
   EXPECT_EQ(money(), 0);
   frames(1);
   EXPECT_EQ(money(), 1000);
+}
+
+TEST_F(AppSystemXTest, APaidClickShowsItsNoticeForAMomentAndAnUnpaidOneDoesNot) {
+  loadWith(3, 0);
+  SceneNode* notice = rt->scene().findNode("/Canvas/Status2");
+  panelX().paidNotice = notice;
+  panelX().noticeSeconds = 0.1f;
+  click(0);
+  EXPECT_TRUE(notice->activeSelf());
+  frames(6);
+  EXPECT_FALSE(notice->activeSelf());
+  click(1);  // no rewards left
+  EXPECT_FALSE(notice->activeSelf());
 }
 
 TEST_F(AppSystemXTest, MarkersBeyondTheListAndMarkersAlreadyGoneAreSkipped) {

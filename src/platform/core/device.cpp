@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cmath>
+#include <cstring>
 
 extern char** environ;
 
@@ -20,9 +21,40 @@ namespace truck {
 
 namespace {
 
+// Room for every digit of a double on the stack: formatting a number that
+// changes every frame allocates nothing.
+class DigitText {
+ public:
+  bool empty() const { return n_ == 0; }
+  size_t size() const { return n_; }
+  char back() const { return s_[n_ - 1]; }
+  void pop_back() { --n_; }
+  char& operator[](size_t i) { return s_[i]; }
+  char operator[](size_t i) const { return s_[i]; }
+  void resize(size_t n) { n_ = n; }  // only ever shrinks
+  void reserve(size_t) {}
+  std::string_view view() const { return {s_, n_}; }
+  void insertFront(char c) {
+    std::memmove(s_ + 1, s_, n_++);
+    s_[0] = c;
+  }
+  DigitText& operator+=(char c) {
+    s_[n_++] = c;
+    return *this;
+  }
+  void append(std::string_view v) {
+    std::memcpy(s_ + n_, v.data(), v.size());
+    n_ += v.size();
+  }
+
+ private:
+  char s_[800];
+  size_t n_ = 0;
+};
+
 // A non-negative number as decimal digits: value = 0.d1d2d3... x 10^point.
 struct Digits {
-  std::string d;  // no leading or trailing zeros; empty for zero
+  DigitText d;  // no leading or trailing zeros; empty for zero
   int point = 0;
 };
 
@@ -82,7 +114,7 @@ void roundAt(Digits& x, int keep) {
     int i = keep - 1;
     while (i >= 0 && x.d[static_cast<size_t>(i)] == '9') x.d[static_cast<size_t>(i--)] = '0';
     if (i < 0) {
-      x.d.insert(x.d.begin(), '1');
+      x.d.insertFront('1');
       ++x.point;
     } else {
       ++x.d[static_cast<size_t>(i)];
@@ -91,21 +123,15 @@ void roundAt(Digits& x, int keep) {
   trimZeros(x);
 }
 
-std::string fixedText(const Digits& x, int decimals, const std::string& dec, const std::string& group) {
-  std::string intPart;
-  if (x.point <= 0) {
-    intPart = "0";
-  } else {
-    for (int i = 0; i < x.point; ++i) intPart += i < static_cast<int>(x.d.size()) ? x.d[static_cast<size_t>(i)] : '0';
-  }
-  std::string out;
-  if (group.empty()) {
-    out = intPart;
-  } else {
-    for (size_t i = 0; i < intPart.size(); ++i) {
-      if (i > 0 && (intPart.size() - i) % 3 == 0) out += group;
-      out += intPart[i];
-    }
+// Appends the digits with that many decimals to out.
+void fixedText(const Digits& x, int decimals, const std::string& dec, const std::string& group, std::string& out) {
+  size_t whole = x.point <= 0 ? 1 : static_cast<size_t>(x.point);
+  auto digit = [&](size_t i) {
+    return x.point <= 0 ? '0' : i < x.d.size() ? x.d[i] : '0';
+  };
+  for (size_t i = 0; i < whole; ++i) {
+    if (!group.empty() && i > 0 && (whole - i) % 3 == 0) out += group;
+    out += digit(i);
   }
   if (decimals > 0) {
     out += dec;
@@ -114,7 +140,6 @@ std::string fixedText(const Digits& x, int decimals, const std::string& dec, con
       out += idx >= 0 && idx < static_cast<int>(x.d.size()) ? x.d[static_cast<size_t>(idx)] : '0';
     }
   }
-  return out;
 }
 
 // The words shown for a number that has no digits.
@@ -127,15 +152,23 @@ bool nonFinite(double v, std::string& out) {
 
 // Rounded first to the type's significant digits, then to the decimals; a
 // result that rounds to zero carries no minus sign.
-std::string formatRounded(double v, int sig, int decimals, const Locale& loc, bool grouped) {
-  std::string word;
-  if (nonFinite(v, word)) return word;
+// Into out, which keeps its room.
+void formatRounded(std::string& out, double v, int sig, int decimals, const Locale& loc, bool grouped) {
+  out.clear();
+  if (nonFinite(v, out)) return;
   decimals = std::clamp(decimals, 0, 99);
   Digits x = exactDigits(std::fabs(v));
   roundAt(x, sig);
   roundAt(x, x.point + decimals);
-  std::string text = fixedText(x, decimals, loc.decimal, grouped ? loc.group : std::string());
-  return std::signbit(v) && !x.d.empty() ? "-" + text : text;
+  if (std::signbit(v) && !x.d.empty()) out += '-';
+  static const std::string none;
+  fixedText(x, decimals, loc.decimal, grouped ? loc.group : none, out);
+}
+
+std::string formatRounded(double v, int sig, int decimals, const Locale& loc, bool grouped) {
+  std::string out;
+  formatRounded(out, v, sig, decimals, loc, grouped);
+  return out;
 }
 
 constexpr int kDoubleDigits = 15;
@@ -203,6 +236,14 @@ std::string Device::formatFixed(float v, int decimals) const {
   return formatRounded(v, kFloatDigits, decimals, locale_, false);
 }
 
+void Device::formatFixedInto(std::string& out, double v, int decimals) const {
+  formatRounded(out, v, kDoubleDigits, decimals, locale_, false);
+}
+
+void Device::formatFixedInto(std::string& out, float v, int decimals) const {
+  formatRounded(out, v, kFloatDigits, decimals, locale_, false);
+}
+
 std::string Device::formatGeneral(float v) const {
   std::string word;
   if (nonFinite(v, word)) return word;
@@ -212,13 +253,13 @@ std::string Device::formatGeneral(float v) const {
   std::string out = std::signbit(v) ? "-" : "";
   int exp = x.point - 1;
   if (exp > -5 && exp < kFloatDigits) {
-    out += fixedText(x, std::max(0, static_cast<int>(x.d.size()) - x.point), locale_.decimal, {});
+    fixedText(x, std::max(0, static_cast<int>(x.d.size()) - x.point), locale_.decimal, {}, out);
     return out;
   }
   out += x.d[0];
   if (x.d.size() > 1) {
     out += locale_.decimal;
-    out.append(x.d, 1);
+    out.append(x.d.view().substr(1));
   }
   out += exp < 0 ? "E-" : "E+";
   int a = std::abs(exp);

@@ -35,6 +35,10 @@ class Device {
   // double, 7 for a float), so 0.15 gives "0.2" and 8.45f gives "8.5".
   std::string formatFixed(double v, int decimals) const;
   std::string formatFixed(float v, int decimals) const;
+  // The same into out, reusing its room: a text redone every frame
+  // allocates nothing once it has grown to size.
+  void formatFixedInto(std::string& out, double v, int decimals) const;
+  void formatFixedInto(std::string& out, float v, int decimals) const;
   template <std::integral I>
   std::string formatFixed(I v, int decimals) const { return formatFixed(static_cast<double>(v), decimals); }
   // A float's default text: up to 7 significant digits, no trailing zeros,

@@ -27,7 +27,7 @@ void Collider::setCenter(Vec3 c) {
 }
 
 void Collider::setIsTrigger(bool on) {
-  isTrigger_ = on;
+  isTrigger_ = on && canBeTrigger();
   changed();
 }
 

@@ -1,4 +1,4 @@
-// Base of the shapes on a node (BoxCollider, SphereCollider). A collider
+// Base of the shapes on a node (BoxCollider, SphereCollider, PlaneCollider). A collider
 // belongs to the nearest RigidBody on its node or a parent, or to none
 // (static scenery). A trigger collider reports enter, stay (every physics
 // step, the entering one included) and exit to the scripts on the nodes of
@@ -34,6 +34,7 @@ class Collider : public Component {
  protected:
   // The shape in the node's frame, given the node's world scale.
   virtual ShapeGeom localShape(Vec3 scale) const = 0;
+  virtual bool canBeTrigger() const { return true; }
   // Asks the world to read the settings again at the next step.
   void changed();
   Vec3 center_{0.f};

@@ -2,6 +2,8 @@
 // settings, and objects going in and out of its world.
 #include "platform/physics/physics_world_impl.h"
 
+#include <limits>
+
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
 
@@ -24,7 +26,9 @@ PhysicsWorld::Impl::Placed PhysicsWorld::Impl::place(ColliderState& c) {
   bool placeChanged = !(rel == c.rel);
   c.scale = scale;
   c.shape = shape;
-  c.bound = shape.kind == ShapeGeom::Box ? glm::length(shape.half) : shape.radius;
+  c.bound = shape.kind == ShapeGeom::Box ? glm::length(shape.half)
+            : shape.kind == ShapeGeom::Sphere ? shape.radius
+                                              : std::numeric_limits<float>::max();
   c.rel = rel;
   c.fieldsDirty = false;
   colliderWatches[c.slot].record(&n, c.ownerNode);
@@ -32,7 +36,8 @@ PhysicsWorld::Impl::Placed PhysicsWorld::Impl::place(ColliderState& c) {
   if (shapeChanged) {
     if (c.btShape) retiredShapes.push_back(std::move(c.btShape));
     if (shape.kind == ShapeGeom::Box) c.btShape = std::make_unique<btBoxShape>(toBt(shape.half));
-    else c.btShape = std::make_unique<btSphereShape>(shape.radius);
+    else if (shape.kind == ShapeGeom::Sphere) c.btShape = std::make_unique<btSphereShape>(shape.radius);
+    else c.btShape = std::make_unique<btStaticPlaneShape>(btVector3(0, 1, 0), 0.f);
   }
   if (shapeChanged || placeChanged) {
     touch(c);
@@ -122,7 +127,9 @@ void PhysicsWorld::Impl::updateMass(BodyState& b) {
 // itself; others take a compound of them all.
 void PhysicsWorld::Impl::rebuildShape(BodyState& b) {
   btCollisionShape* want = b.compound.get();
-  if (b.solids.size() == 1 && b.solids[0]->btShape) {
+  // A plane is static ground only: no part of a body.
+  auto part = [](const ColliderState* c) { return c->btShape && c->shape.kind != ShapeGeom::Plane; };
+  if (b.solids.size() == 1 && part(b.solids[0])) {
     const btTransform& rel = b.solids[0]->rel;
     if (rel.getOrigin().length2() < 1e-12f && rel.getBasis() == btMatrix3x3::getIdentity())
       want = b.solids[0]->btShape.get();
@@ -131,7 +138,7 @@ void PhysicsWorld::Impl::rebuildShape(BodyState& b) {
   while (cs.getNumChildShapes() > 0) cs.removeChildShapeByIndex(cs.getNumChildShapes() - 1);
   if (want == b.compound.get())
     for (ColliderState* c : b.solids)
-      if (c->btShape) cs.addChildShape(c->rel, c->btShape.get());
+      if (part(c)) cs.addChildShape(c->rel, c->btShape.get());
   cs.recalculateLocalAabb();
   btCollisionShape* had = b.rb->getCollisionShape();
   if (had != want) {
@@ -163,7 +170,7 @@ void PhysicsWorld::Impl::createBody(BodyState& b) {
   btTransform pose = bodyPose(b);
   b.rb->setWorldTransform(pose);
   b.rb->setInterpolationWorldTransform(pose);
-  bodyWatches[b.slot].record(b.node, nullptr);
+  watchBody(b);
   applyProps(b);
 }
 

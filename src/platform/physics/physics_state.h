@@ -52,6 +52,7 @@ class PlacementWatch {
     stop_ = stop;
     count_ = 0;
     deep_ = false;
+    partial_ = false;
     for (const SceneNode* p = n; p && p != stop; p = p->parent()) {
       if (count_ == kInline) {
         deep_ = true;
@@ -67,12 +68,19 @@ class PlacementWatch {
       if (links_[i].t->version() != links_[i].version) return true;
     return false;
   }
+  // The node itself was written, nothing above it: cheaper than recording
+  // the chain again.
+  void refreshSelf() {
+    if (deep_ || partial_) record(node_, stop_);
+    else links_[0].version = links_[0].t->version();
+  }
   // What a check reads first, to fetch ahead.
   const void* firstLink() const { return count_ ? static_cast<const void*>(links_[0].t) : nullptr; }
   // Forgets the chain: the next check reports a change.
   void reset() {
     count_ = 1;
     deep_ = false;
+    partial_ = true;
     links_[0] = {&node_->transform(), ~uint64_t(0)};
   }
 
@@ -85,6 +93,7 @@ class PlacementWatch {
   Link links_[kInline];  // what every check reads; the rest only for long chains
   int count_ = 0;
   bool deep_ = false;
+  bool partial_ = false;  // reset: the chain above is not recorded
   const SceneNode* node_ = nullptr;
   const SceneNode* stop_ = nullptr;
   uint64_t key_ = 0;
@@ -111,6 +120,7 @@ struct BodyState : PhysObject {
   RigidBody* body = nullptr;
   const SceneNode* node = nullptr;
   bool movedByHand = false;  // found moved at the start of this sync
+  uint16_t depth = 0;        // parents above its node, as of its last placement watch
   // What Bullet was last given.
   float mass = 0.f, drag = 0.f, angularDrag = 0.f;
   bool kinematic = false, gravity = true;
@@ -160,6 +170,7 @@ struct ColliderState : PhysObject {
 
   // Where its listeners start and how many, in the world's listener table.
   uint32_t selfFrom = 0, selfCount = 0, bodyFrom = 0, bodyCount = 0;
+  uint32_t stayCount = 0;  // of those, the ones that handle stays
   uint64_t listenerEpoch = 0;
 };
 
@@ -192,7 +203,7 @@ struct Contact {
   uint32_t atTrigger = 0, atOther = 0;  // places in the two colliders' lists
   Partner* via = nullptr;               // the pair it was found through, if single
   bool dead = false;
-  // Whether scripts listen on either side, as of listenerEpoch.
+  // Whether scripts stay on either side, as of listenerEpoch.
   bool triggerHears = false, otherHears = false;
   uint64_t listenerEpoch = 0;
 };

@@ -196,7 +196,7 @@ void PhysicsWorld::Impl::syncIn() {
       }
       rb.activate(true);
       world->updateSingleAabb(&rb);
-      bodyWatches[b->slot].record(b->node, nullptr);
+      watchBody(*b);
       b->movedByHand = false;
       b->moveSmooth = false;
       touch(*b);
@@ -224,24 +224,33 @@ void PhysicsWorld::Impl::syncOut(float dt) {
   bool nested = false;
   for (auto& b : bodies) {
     if (b->kinematic || !b->rb->isActive()) continue;
-    int depth = 0;
-    for (const SceneNode* p = b->node->parent(); p; p = p->parent()) ++depth;
-    nested = nested || (!moved.empty() && depth != moved.front().first);
-    moved.emplace_back(depth, b.get());
+    nested = nested || (!moved.empty() && b->depth != moved.front().first);
+    moved.emplace_back(b->depth, b.get());
   }
   // Parents first, so a child body's place is not undone by its parent's.
   if (nested) std::stable_sort(moved.begin(), moved.end(), [](auto& x, auto& y) { return x.first < y.first; });
+  // All at one depth, no body moved here is above another: the parents'
+  // placements hold through the pass, so bodies sharing a parent (a yard of
+  // loose boxes) walk up to it once between them.
+  const SceneNode* parentSeen = nullptr;
+  Quat inv = identityQuat();
+  Vec3 scale{1.f}, origin{0.f};
   for (auto& [depth, b] : moved) {
     btTransform t = b->rb->getWorldTransform() * btTransform(btQuaternion::getIdentity(), toBt(-b->com));
     Vec3 p = fromBt(t.getOrigin());
     Quat q = fromBt(t.getRotation());
     Transform& tr = b->body->node().transform();
-    // One walk up the parents for both, rather than one each.
     if (const SceneNode* parent = b->node->parent()) {
-      const Transform& pt = parent->transform();
-      Quat inv = glm::inverse(pt.rotation());
-      Vec3 s = pt.lossyScale(), local = inv * (p - pt.position());
-      tr.setLocalPosition({s.x != 0 ? local.x / s.x : 0.f, s.y != 0 ? local.y / s.y : 0.f, s.z != 0 ? local.z / s.z : 0.f});
+      if (parent != parentSeen || nested) {
+        const Transform& pt = parent->transform();
+        inv = glm::inverse(pt.rotation());
+        scale = pt.lossyScale();
+        origin = pt.position();
+        parentSeen = parent;
+      }
+      Vec3 local = inv * (p - origin);
+      tr.setLocalPosition({scale.x != 0 ? local.x / scale.x : 0.f, scale.y != 0 ? local.y / scale.y : 0.f,
+                           scale.z != 0 ? local.z / scale.z : 0.f});
       tr.setLocalRotation(inv * q);
     } else {
       tr.setLocalPosition(p);
@@ -250,7 +259,8 @@ void PhysicsWorld::Impl::syncOut(float dt) {
   }
   bool watched = !triggers.empty();
   for (auto& [depth, b] : moved) {
-    bodyWatches[b->slot].record(b->node, nullptr);
+    if (nested) bodyWatches[b->slot].record(b->node, nullptr);
+    else bodyWatches[b->slot].refreshSelf();
     touch(*b);
     for (ColliderState* t : b->triggers) moveObject(*t);
     // Fresh bounds now, so new trigger neighbours are found this step.

@@ -48,6 +48,14 @@ void PhysicsWorld::Impl::ensureListeners(ColliderState& c) {
   const SceneNode* bn = c.owner ? &c.owner->body->node() : nullptr;
   if (bn && bn != n) rangeOf(bn, c.bodyFrom, c.bodyCount);
   else c.bodyCount = 0;
+  // Stays go only to scripts that handle them: an overlap with none costs
+  // the dispatch one check a step.
+  auto stays = [&](uint32_t from, uint32_t count) {
+    uint32_t n = 0;
+    for (uint32_t i = from; i < from + count; ++i) n += listenerScripts[i]->handles(GameScript::kTriggerStay);
+    return n;
+  };
+  c.stayCount = stays(c.selfFrom, c.selfCount) + stays(c.bodyFrom, c.bodyCount);
 }
 
 void PhysicsWorld::Impl::tell(Call call, ColliderState& self, ColliderState& other) {
@@ -65,7 +73,11 @@ void PhysicsWorld::Impl::tell(Call call, ColliderState& self, ColliderState& oth
       Collider& o = *other.collider;
       switch (call) {
         case Call::Enter: s->onTriggerEnter(o); break;
-        case Call::Stay: s->onTriggerStay(o); break;
+        case Call::Stay:
+          if (!s->handles(GameScript::kTriggerStay)) break;
+          s->onTriggerStay(o);
+          if (!s->handles(GameScript::kTriggerStay)) ++listenerEpoch;  // it does not: count again
+          break;
         case Call::Exit: s->onTriggerExit(o); break;
       }
     }
@@ -104,11 +116,11 @@ void PhysicsWorld::Impl::dispatch() {
     if (k->listenerEpoch != listenerEpoch) {
       ensureListeners(*k->trigger);
       ensureListeners(*k->other);
-      k->triggerHears = k->trigger->selfCount + k->trigger->bodyCount > 0;
-      k->otherHears = k->other->selfCount + k->other->bodyCount > 0;
+      k->triggerHears = k->trigger->stayCount > 0;
+      k->otherHears = k->other->stayCount > 0;
       k->listenerEpoch = listenerEpoch;
     }
-    // Overlaps nobody listens to cost no more than this.
+    // Overlaps no script stays for cost no more than this.
     if (!k->triggerHears && !k->otherHears) continue;
     if (k->triggerHears) tell(Call::Stay, *k->trigger, *k->other);
     if (!k->dead && k->otherHears) tell(Call::Stay, *k->other, *k->trigger);

@@ -13,8 +13,7 @@ void PhysicsWorld::Impl::clearPartners(ColliderState& t) {
 }
 
 void PhysicsWorld::Impl::dropPartner(Partner* p) {
-  auto it = partners.find(PartnerKey{p->trigger, p->object});
-  if (it == partners.end()) return;
+  if (partners.find(PartnerKey{p->trigger, p->object}) != p) return;
   auto unlink = [](std::vector<Partner*>& list, uint32_t at, bool triggerSide) {
     Partner* last = list.back();
     list[at] = last;
@@ -28,8 +27,8 @@ void PhysicsWorld::Impl::dropPartner(Partner* p) {
     p->contact = nullptr;
   }
   p->dead = true;
-  deadPartners.push_back(std::move(it->second));
-  partners.erase(it);
+  partners.erase(PartnerKey{p->trigger, p->object});
+  deadPartners.push_back(p);
 }
 
 void PhysicsWorld::Impl::killContact(Contact* k) {
@@ -83,10 +82,16 @@ void PhysicsWorld::Impl::pairAdded(btBroadphaseProxy* a, btBroadphaseProxy* b) {
   if (!pickTrigger(a, b, t, other) || t->dead) return;
   PhysObject* o = stateOf(other);
   if (!o || o->dead) return;
-  auto& slot = partners[PartnerKey{t, other}];
-  if (slot) return;
-  slot = std::make_unique<Partner>();
-  Partner* p = slot.get();
+  if (partners.find(PartnerKey{t, other})) return;
+  Partner* p;
+  if (freePartners.empty()) {
+    p = &partnerPool.emplace_back();
+  } else {
+    p = freePartners.back();
+    freePartners.pop_back();
+    *p = Partner{};
+  }
+  partners.insert(PartnerKey{t, other}, p);
   p->trigger = t;
   p->object = other;
   p->state = o;
@@ -101,14 +106,12 @@ void PhysicsWorld::Impl::pairRemoved(btBroadphaseProxy* a, btBroadphaseProxy* b)
   ColliderState* t;
   btCollisionObject* other;
   if (!pickTrigger(a, b, t, other)) return;
-  auto it = partners.find(PartnerKey{t, other});
-  if (it == partners.end()) return;
-  Partner* p = it->second.get();
+  Partner* p = partners.find(PartnerKey{t, other});
+  if (!p) return;
   // The bounds parted: whatever overlapped is tested once more, and leaves.
   PhysObject* o = stateOf(other);
   if (o && !o->dead) forCandidates(o, [&](ColliderState* c) {
-      auto k = contactIndex.find(contactKey(t, c));
-      if (k != contactIndex.end()) recheck.push_back(k->second);
+      if (Contact* k = contactIndex.find(contactKey(t, c))) recheck.push_back(k);
     });
   dropPartner(p);
 }
@@ -170,8 +173,7 @@ void PhysicsWorld::Impl::testPair(ColliderState* t, ColliderState* c, Partner* v
   bool single = via && (via->state->kind != PhysObject::BodyKind || static_cast<BodyState*>(via->state)->soleSolid);
   Contact* k = single && via->contact && via->contact->other == c ? via->contact : nullptr;
   if (!k) {
-    auto it = contactIndex.find(contactKey(t, c));
-    if (it != contactIndex.end()) k = it->second;
+    k = contactIndex.find(contactKey(t, c));
   }
   bool eligible = (t->owner || c->owner) && t->owner != c->owner;
   bool hit = eligible && built(*t) && built(*c) && touches(*t, *c);
@@ -191,7 +193,7 @@ void PhysicsWorld::Impl::testPair(ColliderState* t, ColliderState* c, Partner* v
     t->contacts.push_back(k);
     k->atOther = static_cast<uint32_t>(c->contacts.size());
     c->contacts.push_back(k);
-    contactIndex[contactKey(t, c)] = k;
+    contactIndex.insert(contactKey(t, c), k);
     contacts.push_back(k);
     enters.push_back(k);
   } else if (!hit && k) {
@@ -238,6 +240,7 @@ void PhysicsWorld::Impl::findOverlaps() {
     forCandidates(o, [&](ColliderState* c) { testPair(t, c, pa); });
   }
   retest.clear();
+  freePartners.insert(freePartners.end(), deadPartners.begin(), deadPartners.end());
   deadPartners.clear();
 }
 

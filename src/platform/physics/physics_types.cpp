@@ -1,5 +1,6 @@
 #include "platform/physics/box_collider.h"
 #include "platform/physics/joint.h"
+#include "platform/physics/plane_collider.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/runtime.h"
 #include "platform/physics/sphere_collider.h"
@@ -15,6 +16,7 @@ void registerPhysicsTypes(TypeRegistry& r) {
   r.add<RigidBody>("RigidBody");
   r.add<BoxCollider>("BoxCollider");
   r.add<SphereCollider>("SphereCollider");
+  r.add<PlaneCollider>("PlaneCollider");
   r.add<WheelCollider>("WheelCollider");
   r.add<Joint>("Joint");
   r.add<VehicleRig>("VehicleRig");

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
-#include <unordered_map>
 
+#include "platform/core/flat_table.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/joint.h"
 #include "platform/physics/physics_state.h"
@@ -75,9 +75,12 @@ struct PartnerKey {
   bool operator==(const PartnerKey& o) const { return trigger == o.trigger && object == o.object; }
 };
 struct PartnerKeyHash {
-  size_t operator()(const PartnerKey& k) const {
-    return std::hash<const void*>()(k.trigger) * 31 + std::hash<const void*>()(k.object);
+  uint64_t operator()(const PartnerKey& k) const {
+    return mixBits(reinterpret_cast<uintptr_t>(k.trigger) * 31 + reinterpret_cast<uintptr_t>(k.object));
   }
+};
+struct ContactKeyHash {
+  uint64_t operator()(uint64_t k) const { return mixBits(k); }
 };
 
 inline uint64_t contactKey(const ColliderState* t, const ColliderState* o) { return (uint64_t(t->id) << 32) | o->id; }
@@ -138,8 +141,10 @@ struct PhysicsWorld::Impl {
   std::vector<PlacementWatch> bodyWatches, colliderWatches;
   std::vector<std::unique_ptr<WheelState>> wheelStore;
   std::vector<std::unique_ptr<JointState>> jointStore;
-  std::unordered_map<physics_detail::PartnerKey, std::unique_ptr<Partner>, physics_detail::PartnerKeyHash> partners;
-  std::unordered_map<uint64_t, Contact*> contactIndex;
+  // Pairs and overlaps by their two ends; flat, so crossing a trigger's
+  // edge allocates nothing.
+  FlatTable<physics_detail::PartnerKey, Partner, physics_detail::PartnerKeyHash> partners;
+  FlatTable<uint64_t, Contact, physics_detail::ContactKeyHash> contactIndex;
   std::vector<Contact*> contacts;  // live and newly dead, oldest first
 
   std::unique_ptr<btDiscreteDynamicsWorld> world;
@@ -165,7 +170,9 @@ struct PhysicsWorld::Impl {
   std::vector<WheelCollider*> wheelScratch;
 
   std::vector<Partner*> retest;               // pairs to test at this step
-  std::vector<std::unique_ptr<Partner>> deadPartners;
+  std::deque<Partner> partnerPool;            // pairs live here, reused
+  std::vector<Partner*> freePartners;
+  std::vector<Partner*> deadPartners;         // free once this step's tests are done
   std::deque<Contact> contactPool;            // contacts live here, reused
   std::vector<Contact*> freeContacts;
 
@@ -306,6 +313,13 @@ struct PhysicsWorld::Impl {
     for (Partner* p : o.watchers) queuePartner(p);
     if (o.kind == PhysObject::TriggerKind)
       for (Partner* p : static_cast<ColliderState&>(o).partners) queuePartner(p);
+  }
+  // Watches the body's node from here, and notes how deep it is.
+  void watchBody(BodyState& b) {
+    bodyWatches[b.slot].record(b.node, nullptr);
+    uint16_t depth = 0;
+    for (const SceneNode* p = b.node->parent(); p; p = p->parent()) ++depth;
+    b.depth = depth;
   }
   // Components into Bullet before a step, bodies back to their nodes after.
   void syncIn();

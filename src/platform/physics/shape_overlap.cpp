@@ -55,16 +55,42 @@ bool sphereSphere(const ShapeGeom& a, const ShapeGeom& b) {
   return glm::dot(d, d) <= r * r;
 }
 
+// How far the shape reaches below its centre, along the plane's normal.
+bool planeShape(const ShapeGeom& plane, const ShapeGeom& s) {
+  Vec3 n = plane.rotation * kUp;
+  float height = glm::dot(s.center - plane.center, n);
+  float reach = 0;
+  switch (s.kind) {
+    case ShapeGeom::Box: {
+      glm::mat3 u = glm::mat3_cast(s.rotation);
+      reach = std::fabs(glm::dot(u[0], n)) * s.half.x + std::fabs(glm::dot(u[1], n)) * s.half.y +
+              std::fabs(glm::dot(u[2], n)) * s.half.z;
+      break;
+    }
+    case ShapeGeom::Sphere: reach = s.radius; break;
+    case ShapeGeom::Plane: {
+      // Two planes miss only when parallel and the other's solid side lies above.
+      Vec3 m = s.rotation * kUp;
+      return glm::dot(n, m) < 1.f - 1e-6f || height <= 0;
+    }
+  }
+  return height <= reach;
+}
+
 }  // namespace
 
 bool overlaps(const ShapeGeom& a, const ShapeGeom& b) {
+  if (a.kind == ShapeGeom::Plane) return planeShape(a, b);
+  if (b.kind == ShapeGeom::Plane) return planeShape(b, a);
   if (a.kind == ShapeGeom::Box) return b.kind == ShapeGeom::Box ? boxBox(a, b) : boxSphere(a, b);
   return b.kind == ShapeGeom::Box ? boxSphere(b, a) : sphereSphere(a, b);
 }
 
 void shapeBounds(const ShapeGeom& s, Vec3& lo, Vec3& hi) {
   Vec3 ext;
-  if (s.kind == ShapeGeom::Sphere) {
+  if (s.kind == ShapeGeom::Plane) {
+    ext = Vec3(kPlaneReach);
+  } else if (s.kind == ShapeGeom::Sphere) {
     ext = Vec3(s.radius);
   } else {
     glm::mat3 u = glm::mat3_cast(s.rotation);

@@ -40,6 +40,10 @@ void GameScript::resume(size_t i) {
   // moved, so look the slot up again by index.
   Slot& s = slots_[i];
   s.running = false;
+  const auto& p = h.promise();
+  s.wait = p.wait;
+  s.until = p.until;
+  s.frame = p.frame;
   if (h.done()) {
     if (auto e = h.promise().error) {
       try {
@@ -55,21 +59,31 @@ void GameScript::resume(size_t i) {
   if (s.stop) {
     h.destroy();
     s.h = {};
+    routinesEnded_ = true;
   }
 }
 
-void GameScript::runRoutines() {
+bool GameScript::Slot::due(double now, uint64_t frameNow) const {
+  using Wait = TimedRoutine::promise_type::Wait;
+  // Waits on an operation ask it; the others are settled by the copy.
+  if (wait == Wait::Op) return h.promise().ready();
+  return TimedRoutine::promise_type::ended(wait, until, frame, now, frameNow);
+}
+
+void GameScript::runRoutines(double now, uint64_t frame) {
   ++resuming_;  // no compaction while this pass walks the slots
   size_t n = slots_.size();
   for (size_t i = 0; i < n; ++i) {
     Slot& s = slots_[i];
-    if (s.h && !s.stop && !s.running && s.h.promise().ready()) resume(i);
+    if (s.h && !s.stop && !s.running && s.due(now, frame)) resume(i);
   }
   --resuming_;
   if (resuming_ == 0) compactRoutines();
 }
 
 void GameScript::compactRoutines() {
+  if (!routinesEnded_) return;
+  routinesEnded_ = false;
   std::erase_if(slots_, [](const Slot& s) { return !s.h; });
 }
 
@@ -80,6 +94,7 @@ void GameScript::stopRoutine(RoutineHandle handle) {
       if (!s.running) {
         s.h.destroy();
         s.h = {};
+        routinesEnded_ = true;
       }
     }
 }
@@ -91,6 +106,7 @@ void GameScript::stopAllRoutines() {
       if (!s.running) {
         s.h.destroy();
         s.h = {};
+        routinesEnded_ = true;
       }
     }
   if (resuming_ == 0) compactRoutines();

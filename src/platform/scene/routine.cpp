@@ -23,14 +23,17 @@ TimedRoutine::promise_type::Suspend TimedRoutine::promise_type::await_transform(
   return {};
 }
 
-bool TimedRoutine::promise_type::ready() const {
-  switch (wait) {
-    case Wait::None: return true;
-    case Wait::Seconds: return runtime->timeExact() + kTimeSlack >= until;
-    case Wait::Frame: return runtime->frameCount() >= frame;
-    case Wait::Op: return poll(op);
+bool TimedRoutine::promise_type::ended(Wait w, double until, uint64_t frame, double now, uint64_t frameNow) {
+  switch (w) {
+    case Wait::Seconds: return now + kTimeSlack >= until;
+    case Wait::Frame: return frameNow >= frame;
+    default: return true;
   }
-  return true;
+}
+
+bool TimedRoutine::promise_type::ready() const {
+  if (wait == Wait::Op) return poll(op);
+  return ended(wait, until, frame, runtime->timeExact(), runtime->frameCount());
 }
 
 }  // namespace truck

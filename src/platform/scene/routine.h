@@ -72,6 +72,9 @@ class TimedRoutine {
     }
     // Whether the current wait has ended.
     bool ready() const;
+    // Whether a wait of that kind (not an operation's) has ended at the game
+    // time and frame now.
+    static bool ended(Wait w, double until, uint64_t frame, double now, uint64_t frameNow);
   };
 
   using Handle = co::coroutine_handle<promise_type>;

@@ -97,6 +97,12 @@ void Scene::awakeComponent(Component& c) {
 void Scene::registerScript(GameScript& s) {
   s.scriptIndex_ = static_cast<int>(scripts_.size());
   scripts_.push_back(&s);
+  static constexpr uint8_t calls[kPhases] = {GameScript::kUpdate, GameScript::kLateUpdate, GameScript::kFixedUpdate};
+  for (int p = 0; p < kPhases; ++p) {
+    if (s.unhandled_ & calls[p]) continue;
+    s.phaseIndex_[p] = static_cast<int>(phases_[p].size());
+    phases_[p].push_back(&s);
+  }
 }
 
 void Scene::unregisterScript(GameScript& s) {
@@ -105,6 +111,14 @@ void Scene::unregisterScript(GameScript& s) {
     scriptsDirty_ = true;
   }
   s.scriptIndex_ = -1;
+  for (int p = 0; p < kPhases; ++p) {
+    int& at = s.phaseIndex_[p];
+    if (at >= 0 && at < static_cast<int>(phases_[p].size()) && phases_[p][at] == &s) {
+      phases_[p][at] = nullptr;
+      phasesDirty_ = true;
+    }
+    at = -1;
+  }
   std::erase(pendingStarts_, &s);
 }
 
@@ -125,12 +139,21 @@ void Scene::nodeDeactivated(SceneNode& n) {
   }
 }
 
-template <class F>
-void Scene::forEachScript(F&& f) {
-  size_t n = scripts_.size();
+template <void (GameScript::*Call)()>
+void Scene::runPhase(Phase phase, uint8_t call) {
+  std::vector<GameScript*>& list = phases_[phase];
+  // Scripts that join during the pass wait for the next one.
+  size_t n = list.size();
   for (size_t i = 0; i < n; ++i) {
-    GameScript* s = scripts_[i];
-    if (s && s->started_ && s->live_) f(*s);
+    GameScript* s = list[i];
+    if (!s || !s->started_ || !s->live_) continue;
+    (s->*Call)();
+    // Read again: the call may have ended the script's place in the list.
+    if ((s->unhandled_ & call) && i < list.size() && list[i] == s) {
+      list[i] = nullptr;
+      s->phaseIndex_[phase] = -1;
+      phasesDirty_ = true;
+    }
   }
 }
 
@@ -150,7 +173,7 @@ void Scene::runStarts() {
 }
 
 void Scene::runFixedUpdate() {
-  forEachScript([](GameScript& s) { s.fixedUpdate(); });
+  runPhase<&GameScript::fixedUpdate>(kFixedPhase, GameScript::kFixedUpdate);
 }
 
 void Scene::stepSystems(float dt) {
@@ -158,18 +181,20 @@ void Scene::stepSystems(float dt) {
 }
 
 void Scene::runUpdate() {
-  forEachScript([](GameScript& s) { s.update(); });
+  runPhase<&GameScript::update>(kUpdatePhase, GameScript::kUpdate);
 }
 
 void Scene::runLateUpdate() {
-  forEachScript([](GameScript& s) { s.lateUpdate(); });
+  runPhase<&GameScript::lateUpdate>(kLatePhase, GameScript::kLateUpdate);
 }
 
 void Scene::runRoutines() {
+  const double now = runtime_.timeExact();
+  const uint64_t frame = runtime_.frameCount();
   size_t n = scripts_.size();
   for (size_t i = 0; i < n; ++i) {
     GameScript* s = scripts_[i];
-    if (s && !s->slots_.empty() && s->node_->activeInHierarchy_) s->runRoutines();
+    if (s && !s->slots_.empty() && s->node_->activeInHierarchy_) s->runRoutines(now, frame);
   }
 }
 
@@ -314,6 +339,13 @@ void Scene::processDestroyed() {
     std::erase(scripts_, nullptr);
     for (size_t i = 0; i < scripts_.size(); ++i) scripts_[i]->scriptIndex_ = static_cast<int>(i);
     scriptsDirty_ = false;
+  }
+  if (phasesDirty_) {
+    for (int p = 0; p < kPhases; ++p) {
+      std::erase(phases_[p], nullptr);
+      for (size_t i = 0; i < phases_[p].size(); ++i) phases_[p][i]->phaseIndex_[p] = static_cast<int>(i);
+    }
+    phasesDirty_ = false;
   }
 }
 

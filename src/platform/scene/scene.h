@@ -136,8 +136,11 @@ class Scene {
   void destroyNow(SceneNode& n);
   void destroyComponentNow(Component& c);
   void endLifecycle(SceneNode& n);
-  template <class F>
-  void forEachScript(F&& f);
+  enum Phase { kUpdatePhase, kLatePhase, kFixedPhase, kPhases };
+  // Calls every started, live script of the phase's list in scene order;
+  // one found not to handle the call leaves the list.
+  template <void (GameScript::*Call)()>
+  void runPhase(Phase phase, uint8_t call);
   static std::unique_ptr<SceneNode> cloneTree(const SceneNode& src, CopyMap& map);
 
   Runtime& runtime_;
@@ -150,6 +153,10 @@ class Scene {
   std::vector<GameScript*> scripts_;
   std::vector<GameScript*> pendingStarts_;
   bool scriptsDirty_ = false;
+  // The scripts each per-frame call goes to, side by side in memory: those
+  // not yet found to leave it alone (null where one left this frame).
+  std::vector<GameScript*> phases_[kPhases];
+  bool phasesDirty_ = false;
   std::vector<Link<SceneNode>> destroyNodes_;
   std::vector<Link<Component>> destroyComponents_;
   std::vector<Link<SceneNode>> survivors_;

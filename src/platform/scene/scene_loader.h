@@ -39,6 +39,11 @@ class AssetCache {
   std::shared_ptr<Describable> asset(const std::filesystem::path& file);
 
   size_t templateCount() const { return templates_.size(); }
+  // Every template root loaded so far, in no particular order.
+  template <class F>
+  void forEachTemplate(F&& f) const {
+    for (auto& entry : templates_) f(static_cast<const SceneNode&>(*entry.second));
+  }
   size_t assetCount() const { return assets_.size(); }
 
   // The key a file is cached under: its absolute, normalised path.

@@ -14,6 +14,6 @@ bool RectTransform::contains(Vec2 q) const {
   return q.x >= lo.x && q.y >= lo.y && q.x <= lo.x + size.x && q.y <= lo.y + size.y;
 }
 
-void RectTransform::describe(Describer& d) { d.field("size", size).field("pivot", pivot); }
+void RectTransform::describe(Describer& d) { d.field("size", size).field("pivot", pivot).field("modal", modal); }
 
 }  // namespace truck

@@ -10,6 +10,9 @@ class RectTransform : public Component {
  public:
   Vec2 size{100.f, 100.f};  // width and height in pixels
   Vec2 pivot{0.5f, 0.5f};   // 0..1 across the rectangle; the position's point
+  // A panel that, while shown, lies above the rest of the interface and
+  // takes every click (a map, an offer, a pause or result panel).
+  bool modal = false;
 
   // The rectangle on screen, bottom-left corner and size, in pixels.
   Vec2 screenPosition() const;

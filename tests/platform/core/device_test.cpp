@@ -80,9 +80,12 @@ TEST(DeviceFormat, FixedDecimals) {
       {2.5, 0, ".", "3"},
       {1e-7, 3, ".", "0.000"},
   };
+  std::string reused = "a longer text than any of these, already there";
   for (const Case& c : cases) {
     Device d = deviceWith(c.decimal, ",");
     EXPECT_EQ(d.formatFixed(c.v, c.decimals), c.want) << c.v;
+    d.formatFixedInto(reused, c.v, c.decimals);  // the same text, into a string kept from before
+    EXPECT_EQ(reused, c.want) << c.v;
   }
   // Floats round from their 7-digit text: 8.45f is 8.4499998...
   Device d;

@@ -2,6 +2,8 @@
 // triggers move, change, leave and arrive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "physics_fixture.h"
 
 namespace truck {
@@ -44,6 +46,26 @@ TEST_F(Triggers, BodyMovedInAndOutReportsEnterStayEachStepAndExit) {
   EXPECT_EQ(take(), (V{"zone exit Truck", "truck exit Zone"}));
   step();
   EXPECT_TRUE(take().empty());
+}
+
+TEST_F(Triggers, StaysGoOnToTheScriptsThatHandleThemBesideOnesThatDoNot) {
+  struct EnterOnly : GameScript {
+    int enters = 0;
+    void onTriggerEnter(Collider&) override { ++enters; }
+  };
+  struct StayOnly : GameScript {
+    int stays = 0;
+    void onTriggerStay(Collider&) override { ++stays; }
+  };
+  zoneAndTruck();
+  auto& enterOnly = zone->add<EnterOnly>();
+  auto& stayOnly = zone->add<StayOnly>();
+  truck->transform().setPosition(Vec3(0.f));
+  begin();
+  step(5);
+  EXPECT_EQ(enterOnly.enters, 1);
+  EXPECT_EQ(stayOnly.stays, 5);
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), "zone stay Truck"), 5);
 }
 
 TEST_F(Triggers, StayIsReportedOncePerPhysicsStepNotPerFrame) {

@@ -1,0 +1,25 @@
+#include "world/map_marker.h"
+
+#include "world/waypoint.h"
+
+namespace truck {
+
+SceneNode* MapMarker::marked() const {
+  if (follow) return follow.get();
+  if (goalOf && goalOf->node().activeInHierarchy()) return goalOf->hedef.get();
+  return nullptr;
+}
+
+void MapMarker::lateUpdate() {
+  SceneNode* target = marked();
+  if (icon && icon->activeSelf() != (target != nullptr)) icon->setActive(target != nullptr);
+  if (!target) return;
+  const Transform& t = target->transform();
+  Vec3 at = t.position();
+  transform().setPositionAndRotation({at.x, transform().position().y, at.z},
+                                     quatFromEuler({0.f, t.eulerAngles().y, 0.f}));
+}
+
+void MapMarker::describe(Describer& d) { d.field("follow", follow).field("goalOf", goalOf).field("icon", icon); }
+
+}  // namespace truck

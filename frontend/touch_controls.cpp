@@ -4,6 +4,8 @@
 
 #include "platform/physics/vehicle_rig.h"
 #include "platform/scene/scene.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/view/follow_camera.h"
 
 namespace truck {
 
@@ -12,24 +14,35 @@ TouchControls::TouchControls(Vec2 screen) { layout(screen); }
 void TouchControls::layout(Vec2 screen) {
   if (screen == screen_) return;
   screen_ = screen;
-  // Thumb-sized for a phone held sideways: steering at the lower left, the
-  // pedals at the right above the corner where the scenes keep their
-  // pause and map buttons and below the minimap; scaled with the screen's
-  // height.
-  const float u = screen.y / 720.f, m = 24.f * u, s = 150.f * u, low = 225.f * u;
+  // Thumb-sized for a phone held sideways, scaled with the screen's height,
+  // and clear of what the driving scenes keep at the edges: steering at the
+  // lower left above the more-games button, the pedals at the bottom left
+  // of the right-hand column of buttons and the minimap.
+  const float u = screen.y / 720.f, m = 24.f * u, s = 150.f * u, promo = 72.f * u, column = 274.f * u;
+  const float gas = screen.x - column - s, brake = gas - m - s;
   controls_ = {
-      {"a", "<", {{m, m}, {s, s}}},
-      {"d", ">", {{2 * m + s, m}, {s, s}}},
-      {"s", "BRAKE", {{screen.x - 2 * m - 2 * s, low}, {s, s}}},
-      {"w", "GAS", {{screen.x - m - s, low}, {s, 1.45f * s}}},
-      {"space", "HANDBRAKE", {{screen.x - 2 * m - 2 * s, low + s + 0.5f * m}, {s, 0.4f * s}}},
+      {"a", "<", {{m, promo}, {s, s}}},
+      {"d", ">", {{2 * m + s, promo}, {s, s}}},
+      {"s", "BRAKE", {{brake, m}, {s, s}}},
+      {"w", "GAS", {{gas, m}, {s, 1.45f * s}}},
+      {"space", "HANDBRAKE", {{brake, m + s + 0.5f * m}, {s, 0.4f * s}}},
   };
 }
 
 void TouchControls::update(const Scene& scene, Vec2 screen) {
   layout(screen);
-  const VehicleRig* rig = device_ ? scene.find<VehicleRig>() : nullptr;
-  shown_ = rig && rig->isActiveAndEnabled();
+  // A modal panel (pause, the big map, a result) takes every touch itself.
+  shown_ = false;
+  if (!device_) return;
+  for (const RectTransform* r : scene.findAll<RectTransform>())
+    if (r->modal && r->isActiveAndEnabled()) return;
+  // A truck the player drives is one a chase camera follows: a showroom's
+  // truck on wheels is looked at, not driven.
+  for (const FollowCamera* cam : scene.findAll<FollowCamera>()) {
+    const SceneNode* n = cam->isActiveAndEnabled() ? cam->followed() : nullptr;
+    const VehicleRig* rig = n ? n->getInChildren<VehicleRig>() : nullptr;
+    shown_ = shown_ || (rig && rig->isActiveAndEnabled() && rig->drivable());
+  }
 }
 
 const TouchControls::Control* TouchControls::at(Vec2 p) const {

@@ -26,8 +26,8 @@ class TouchControls {
   // The controls on a reference screen of the given size.
   explicit TouchControls(Vec2 screen = Vec2(1280.f, 720.f));
 
-  // Shown once the device has told of a touch screen, while the scene has a
-  // truck to drive.
+  // Shown once the device has told of a touch screen, while a chase camera
+  // follows a truck the input drives and no modal panel is shown.
   void setTouchDevice(bool has) { device_ = has; }
   bool touchDevice() const { return device_; }
   void update(const Scene& scene, Vec2 screen);

@@ -46,7 +46,13 @@ if [ ${#missing[@]} -gt 0 ] || [ $need_update -eq 1 ]; then
 fi
 if [ ${#missing[@]} -gt 0 ]; then
   echo "web: installing ${missing[*]}"
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # dpkg's own lines are many; they are shown only when the install fails.
+  mkdir -p "$OUT"
+  if ! DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" \
+      >"$OUT/apt.log" 2>&1; then
+    cat "$OUT/apt.log" >&2
+    exit 1
+  fi
 fi
 
 # Library sources, unpacked once into $OUT/sources/<name>.

@@ -25,6 +25,7 @@
 #include "platform/services/game_settings.h"
 #include "platform/store/pref_store.h"
 #include "platform/ui/text_label.h"
+#include "platform/view/camera.h"
 
 // clang-format off
 EM_JS(void, truck_open_tab, (const char* url), { window.open(UTF8ToString(url), "_blank", "noopener,noreferrer"); });
@@ -158,6 +159,20 @@ EMSCRIPTEN_KEEPALIVE const char* truck_status() {
   for (const UiItem& it : app->game->interface().items)
     if (it.label && !it.label->text.empty()) texts.push_back({{"node", it.node->path()}, {"text", it.label->text}});
   j["texts"] = std::move(texts);
+  // Where the buttons are, on the reference screen (y up), for tapping them.
+  nlohmann::json buttons = nlohmann::json::object();
+  for (const UiItem& it : app->game->interface().items)
+    if (it.button) buttons[it.node->path()] = {it.area.centre().x, it.area.centre().y};
+  j["buttons"] = std::move(buttons);
+  // The keys held now (by the keyboard or by fingers on the touch controls).
+  const auto& held = app->game->interaction().keys().heldKeys();
+  std::vector<std::string> keys(held.begin(), held.end());
+  std::sort(keys.begin(), keys.end());
+  j["keys"] = keys;
+  if (const Camera* cam = Camera::main(app->rt->scene())) {
+    const Vec3 p = cam->transform().position();
+    j["camera"] = {p.x, p.y, p.z};
+  }
   // Where the touch controls are, on the reference screen (y up).
   const TouchControls& touch = app->game->interaction().touchControls();
   nlohmann::json controls = nlohmann::json::array();

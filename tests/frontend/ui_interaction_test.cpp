@@ -355,8 +355,14 @@ TEST_F(Ui, ThePromotionPopupOpensTheAppOrCloses) {
 // first other finger is the pointer and the rest touches of their own.
 TEST(TouchScreen, FingersDriveOnTheControlsAndTouchElsewhere) {
   Runtime rt;
-  rt.scenes().loadJsonNow(Json::parse(R"({"name": "Road", "settings": {"screen": [1280, 720]},
-    "nodes": [{"name": "Truck", "components": [{"type": "VehicleRig"}]}]})"), "road.json");
+  // A truck on wheels that a chase camera follows: the controls are for it.
+  rt.scenes().loadJsonNow(Json::parse(R"({"name": "Road", "settings": {"screen": [1280, 720]}, "nodes": [
+    {"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [100, 1, 100]}]},
+    {"name": "Truck", "position": [0, 1, 0], "components": [{"type": "RigidBody", "mass": 1000}, {"type": "VehicleRig"}],
+     "children": [{"name": "Wheel", "position": [0, -0.5, 1], "components": [{"type": "WheelCollider"}]}]},
+    {"name": "Camera", "components": [{"type": "Camera"}, {"type": "FollowCamera", "target": "/Truck"}]}]})"),
+                          "road.json");
+  rt.frames(2, 0.02f);
   UiInteraction ui{rt};
   UiTree tree;
   auto send = [&](Kind k, long long finger, Vec2 p) {

@@ -191,6 +191,14 @@ function notBlank(img) {
   return { colours: counts.size, topShare: top / samples, ok: counts.size > 32 && top / samples < 0.8 };
 }
 
+// A point of the reference screen (y up) in the page, letterboxed as the
+// game fits its screen into the window.
+function pagePoint(status, width, height, [x, y]) {
+  const [rw, rh] = status.screen;
+  const scale = Math.min(width / rw, height / rh), ox = (width - rw * scale) / 2, oy = (height - rh * scale) / 2;
+  return { x: ox + x * scale, y: oy + (rh - y) * scale };
+}
+
 function gzipSize(file) { return zlib.gzipSync(fs.readFileSync(file), { level: 9 }).length; }
 
 async function main() {
@@ -234,6 +242,24 @@ async function main() {
     await tab.browser.send("Target.closeTarget", { targetId: second.targetId });
     await tab.send("Page.bringToFront");
 
+    // The mouse opens the more-apps panel, whose catalogue comes from the
+    // page's own server over fetch.
+    const moreApps = pagePoint(menu, 1280, 720, menu.buttons["/Canvas/Menu/Home/MoreApps"]);
+    for (const type of ["mouseMoved", "mousePressed", "mouseReleased"])
+      await tab.send("Input.dispatchMouseEvent", { type, ...moreApps, button: "left", clickCount: 1 });
+    const appNames = (st) => st.texts.filter((t) => t.node === "/Canvas/Panel/View/Content/Template/appname")
+      .map((t) => t.text);
+    const panel = await tab.until("the more-apps catalogue", async () => {
+      const s = await tab.status();
+      return s && appNames(s).length >= 5 && s;
+    }, 60);
+    const apps = appNames(panel);
+    check(panel.scene === "MoreApps" && apps.length === 5 && apps[0] === "City Cargo Rush",
+          "a click opens the more-apps panel with the server's catalogue (" + panel.scene + ": " + apps.join(", ") + ")");
+    await sleep(1000);  // the icons come after the list
+    const appsShot = notBlank(await tab.screenshot(path.join(outDir, "more_apps.png")));
+    check(appsShot.ok, "the more-apps panel is drawn (" + path.join(outDir, "more_apps.png") + ")");
+
     // The recorded drive: menu, career, garage, road.
     const input = "tests/career_drive.input.json";
     await tab.send("Page.navigate", { url: server.url + "?mute&input=" + input });
@@ -262,35 +288,71 @@ async function main() {
     for (const e of tab.errors) console.log("  " + e);
     check(tab.errors.length === 0, "no error in the browser's console");
 
-    // A phone held sideways, in a browser of its own: into the career, then
-    // a finger on the GAS pedal.
+    // A phone held sideways, in a browser of its own, played by touch only:
+    // a finger orbits the menu camera, taps lead into the career, and
+    // fingers on the pedals and steering drive.
     phoneBrowser = new Browser(exe);
     const phone = await Tab.open(phoneBrowser);
     const W = 915, H = 412;
     await phone.send("Emulation.setDeviceMetricsOverride", { width: W, height: H, deviceScaleFactor: 1, mobile: true });
     await phone.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
-    await phone.send("Page.navigate", { url: server.url + "?mute&input=tests/to_career.input.json" });
-    await phone.until("the career on the phone", async () => {
-      const s = await phone.status();
-      return s && s.replayFinished && s.scene === "Career" && s.frame > 200;
-    }, 300);
+    await phone.send("Page.navigate", { url: server.url + "?mute" });
+    await phone.until("the phone's main menu", async () => ((await phone.status()) || {}).frame >= 240, 180);
+    const touch = (type, points) => phone.send("Input.dispatchTouchEvent", { type, touchPoints: points });
+    const tap = async (node, scene) => {
+      const s = await phone.until(node + " to tap", async () => {
+        const st = await phone.status();
+        return st && (!scene || st.scene === scene) && st.buttons[node] && st;
+      }, 120);
+      const p = pagePoint(s, W, H, s.buttons[node]);
+      await touch("touchStart", [{ ...p, id: 1 }]);
+      await sleep(100);
+      await touch("touchEnd", []);
+    };
+    const distance = (a, b) => Math.hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+    // The opening glide has settled by now; a drag across the truck turns the view.
+    const still = (await phone.status()).camera;
+    await sleep(500);
+    const drift = distance(still, (await phone.status()).camera);
+    await touch("touchStart", [{ x: W * 0.6, y: H * 0.5, id: 1 }]);
+    for (let i = 1; i <= 10; i++) {
+      await sleep(50);
+      await touch("touchMove", [{ x: W * 0.6 - i * 25, y: H * 0.5, id: 1 }]);
+    }
+    await touch("touchEnd", []);
+    await sleep(1000);
+    const turned = distance(still, (await phone.status()).camera);
+    check(turned > 1 && turned > 10 * drift, "a finger dragged across the menu turns its camera by " +
+          turned.toFixed(2) + " (it drifted " + drift.toFixed(3) + " without)");
+    await tap("/Canvas/Menu/Home/Play", "MainMenu");
+    await tap("/Canvas/Menu/Play/Career", "MainMenu");
+    await tap("/Canvas/SceneButtons/Career");
+    await phone.until("the career on the phone", async () => ((await phone.status()) || {}).scene === "Career", 120);
     const fuel = async () => Number(/Fuel Quantity: (\d+)/.exec(((await phone.status()).texts
       .find((t) => t.node === "/Canvas/Fuel") || {}).text || "")?.[1]);
     // The career shows its placeholder text until its first update.
     const fuelBefore = await phone.until("the phone's fuel text", fuel, 60);
-    // The GAS pedal's centre, from the reference screen (y up) into the page.
     const st = await phone.status();
-    const pedal = st.touchControls.find((c) => c.key === "w");
-    check(!!pedal, "the phone shows the touch controls over the career");
-    const [rw, rh] = st.screen;
-    const scale = Math.min(W / rw, H / rh), ox = (W - rw * scale) / 2, oy = (H - rh * scale) / 2;
-    const gas = { x: ox + pedal.centre[0] * scale, y: oy + (rh - pedal.centre[1]) * scale };
-    await phone.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ ...gas, id: 1 }] });
+    const control = (key) => st.touchControls.find((c) => c.key === key);
+    check(!!control("w") && !!control("a"), "the phone shows the touch controls over the career");
+    // Two fingers at once: the GAS pedal and the left steering button.
+    const gas = pagePoint(st, W, H, control("w").centre), left = pagePoint(st, W, H, control("a").centre);
+    await touch("touchStart", [{ ...gas, id: 1 }]);
+    await touch("touchStart", [{ ...gas, id: 1 }, { ...left, id: 2 }]);
     const from = (await phone.status()).frame;
+    const held = await phone.until("both fingers' keys", async () => {
+      const k = (await phone.status()).keys;
+      return k.includes("w") && k.includes("a") && k;
+    }, 30);
+    check(true, "two fingers hold GAS and steering at once (" + held.join(", ") + ")");
     await phone.until("frames with the pedal held", async () => (await phone.status()).frame > from + 480, 180);
-    await phone.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+    await touch("touchEnd", [{ ...gas, id: 1 }]);
+    await touch("touchEnd", []);
     const afterGas = await fuel();
-    check(afterGas < fuelBefore, "a finger on the GAS pedal drives: fuel " + fuelBefore + " to " + afterGas);
+    check(afterGas < fuelBefore, "fingers on the GAS pedal drive: fuel " + fuelBefore + " to " + afterGas);
+    const lifted = await phone.until("the keys let go", async () => (await phone.status()).keys.length === 0, 30)
+      .then(() => true, () => false);
+    check(lifted, "lifting the fingers lets go of every key");
     notBlank(await phone.screenshot(path.join(outDir, "phone.png")));
     for (const e of phone.errors) console.log("  " + e);
     check(phone.errors.length === 0, "no error in the phone's console");

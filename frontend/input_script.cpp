@@ -107,6 +107,14 @@ InputScript InputScript::parse(const Json& doc, const std::string& source) {
       r.fail("needs \"frame\" (or \"time\")");
     }
     auto add = [&](uint64_t f, InputEvent ev) { s.events.push_back({f, std::move(ev)}); };
+    // A pointer's or a finger's "down", "move" or "up".
+    auto phase = [&](const char* field, Kind down, Kind move, Kind up) {
+      const std::string p = r.text(e[field], field);
+      if (p == "down") return down;
+      if (p == "move") return move;
+      if (p == "up") return up;
+      r.fail(std::string("\"") + field + "\" expects \"down\", \"move\" or \"up\", found " + e[field].dump());
+    };
     int what = e.contains("key") + e.contains("pointer") + e.contains("click") + e.contains("drag") +
                e.contains("scroll") + e.contains("text") + e.contains("touch");
     if (what != 1)
@@ -129,12 +137,7 @@ InputScript InputScript::parse(const Json& doc, const std::string& source) {
         add(frame + static_cast<uint64_t>(hold), up);
       }
     } else if (e.contains("pointer")) {
-      std::string p = r.text(e["pointer"], "pointer");
-      InputEvent ev;
-      if (p == "down") ev.kind = Kind::PointerDown;
-      else if (p == "move") ev.kind = Kind::PointerMove;
-      else if (p == "up") ev.kind = Kind::PointerUp;
-      else r.fail("\"pointer\" expects \"down\", \"move\" or \"up\", found " + e["pointer"].dump());
+      InputEvent ev{phase("pointer", Kind::PointerDown, Kind::PointerMove, Kind::PointerUp)};
       r.place(ev, r.need("position"), "position");
       if (e.contains("button")) {
         ev.button = r.count(e["button"], "button", 0);
@@ -142,12 +145,7 @@ InputScript InputScript::parse(const Json& doc, const std::string& source) {
       }
       add(frame, ev);
     } else if (e.contains("touch")) {
-      std::string p = r.text(e["touch"], "touch");
-      InputEvent ev;
-      if (p == "down") ev.kind = Kind::TouchDown;
-      else if (p == "move") ev.kind = Kind::TouchMove;
-      else if (p == "up") ev.kind = Kind::TouchUp;
-      else r.fail("\"touch\" expects \"down\", \"move\" or \"up\", found " + e["touch"].dump());
+      InputEvent ev{phase("touch", Kind::TouchDown, Kind::TouchMove, Kind::TouchUp)};
       r.place(ev, r.need("position"), "position");
       ev.finger = r.count(r.need("finger"), "finger", 0);
       add(frame, ev);

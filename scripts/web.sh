@@ -57,13 +57,17 @@ fi
 
 # Library sources, unpacked once into $OUT/sources/<name>.
 SOURCES=$OUT/sources
+# As root, apt's download user cannot write into the build folder; say that
+# it need not try.
+APT_SOURCE_OPTIONS=()
+[ "$(id -u)" -eq 0 ] && APT_SOURCE_OPTIONS=(-o APT::Sandbox::User=root)
 mkdir -p "$SOURCES"
 fetch() {  # name package
   local name=$1 pkg=$2
   [ -d "$SOURCES/$name" ] && return 0
   echo "web: fetching the sources of $pkg"
   rm -rf "$SOURCES/download-$name" && mkdir -p "$SOURCES/download-$name"
-  (cd "$SOURCES/download-$name" && apt-get source -qq "$pkg" >/dev/null)
+  (cd "$SOURCES/download-$name" && apt-get source -qq "${APT_SOURCE_OPTIONS[@]}" "$pkg" >/dev/null)
   local dir
   dir=$(find "$SOURCES/download-$name" -mindepth 1 -maxdepth 1 -type d | head -1)
   mv "$dir" "$SOURCES/$name"

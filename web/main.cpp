@@ -17,6 +17,7 @@
 #include "frontend/input_script.h"
 #include "frontend/scene_renderer.h"
 #include "frontend/ui_interaction.h"
+#include "frontend/window_settings.h"
 #include "frontend/windowed_game.h"
 #include "game/game_files.h"
 #include "game/registry.h"
@@ -25,6 +26,7 @@
 #include "platform/services/game_settings.h"
 #include "platform/store/pref_store.h"
 #include "platform/ui/text_label.h"
+#include "platform/view/quality_settings.h"
 #include "platform/view/camera.h"
 
 // clang-format off
@@ -37,6 +39,7 @@ EM_JS(int, truck_page_text, (const char* name, char* out, int size), {
   return lengthBytesUTF8(v) + 1;
 });
 // clang-format on
+extern "C" void truck_js_deps();  // web/library.js: what the browser audio needs linked
 
 namespace truck {
 namespace {
@@ -78,6 +81,11 @@ struct WebGame {
   uint64_t sceneSince = 0;
   std::vector<SceneFrames> frames;
   std::string status;  // truck_status's answer, kept until the next call
+  // The quality level the player chose, kept beside the progress (and with
+  // it on IndexedDB) as the window keeps it.
+  std::string settingsFile;
+  WindowSettings settings;
+  int savedQuality = -1;
 };
 
 WebGame* app = nullptr;
@@ -120,6 +128,16 @@ void frame() {
     it->interval.push_back(interval);
   }
   if (app->game->frame() == 1) truck_page_ready();
+  QualitySettings& quality = QualitySettings::of(rt);
+  if (quality.chosenLevel() != app->savedQuality) {
+    app->savedQuality = quality.chosenLevel();
+    app->settings.quality = quality.name(app->savedQuality);
+    try {
+      app->settings.save(app->settingsFile);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "truckgame: window settings %s\n", e.what());
+    }
+  }
   if (!running) {
     rt.store().flush();
     stop("the game has ended; reload the page to play again");
@@ -150,6 +168,8 @@ EMSCRIPTEN_KEEPALIVE const char* truck_status() {
   nlohmann::json j;
   j["frame"] = app->game->frame();
   j["scene"] = app->rt->scenes().activeSceneName();
+  j["sceneIndex"] = app->rt->scenes().activeSceneIndex();
+  j["buildListSize"] = app->rt->scenes().buildList().size();
   j["replaying"] = app->game->replaying();
   j["replayFinished"] = app->game->replayFinished();
   j["stopped"] = app->stopped;
@@ -198,6 +218,13 @@ EMSCRIPTEN_KEEPALIVE void truck_pause() {
   app->rt->store().flush();
 }
 
+// Asks for a scene of the build list, as a button of the game does (the
+// tests visit every scene this way).
+EMSCRIPTEN_KEEPALIVE void truck_load_scene(int index) {
+  using namespace truck;
+  if (app && app->rt) app->rt->scenes().loadScene(index);
+}
+
 // Every stored value, as a JSON object.
 EMSCRIPTEN_KEEPALIVE const char* truck_store_text() {
   using namespace truck;
@@ -212,6 +239,7 @@ EMSCRIPTEN_KEEPALIVE const char* truck_store_text() {
 
 int main() {
   using namespace truck;
+  truck_js_deps();
   app = new WebGame;
   Runtime::Options ro;
   ro.device = std::make_unique<WebDevice>();
@@ -224,6 +252,15 @@ int main() {
   }
   app->rt = makeGameRuntime(std::move(ro));
   Runtime& rt = *app->rt;
+  app->settingsFile = windowSettingsPath(storeFilePath("/data"));
+  std::string error;
+  app->settings = WindowSettings::load(app->settingsFile, error);
+  if (!error.empty()) std::fprintf(stderr, "truckgame: window settings %s; playing with the defaults\n", error.c_str());
+  QualitySettings& quality = QualitySettings::of(rt);
+  if (app->settings.quality) {
+    if (int level = quality.levelNamed(*app->settings.quality); level >= 0) quality.restoreChosen(level);
+  }
+  app->savedQuality = quality.chosenLevel();
   // The more-apps panel asks the page's own server.
   GameSettings::of(rt).promoServerBase = pageText("origin");
   try {

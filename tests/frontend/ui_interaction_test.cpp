@@ -360,7 +360,9 @@ TEST(TouchScreen, FingersDriveOnTheControlsAndTouchElsewhere) {
     {"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [100, 1, 100]}]},
     {"name": "Truck", "position": [0, 1, 0], "components": [{"type": "RigidBody", "mass": 1000}, {"type": "VehicleRig"}],
      "children": [{"name": "Wheel", "position": [0, -0.5, 1], "components": [{"type": "WheelCollider"}]}]},
-    {"name": "Camera", "components": [{"type": "Camera"}, {"type": "FollowCamera", "target": "/Truck"}]}]})"),
+    {"name": "Camera", "components": [{"type": "Camera"}, {"type": "FollowCamera", "target": "/Truck"}]},
+    {"name": "Pause", "active": false, "position": [640, 360, 0], "components": [
+      {"type": "RectTransform", "size": [400, 300], "modal": true}, {"type": "Image"}]}]})"),
                           "road.json");
   rt.frames(2, 0.02f);
   UiInteraction ui{rt};
@@ -406,13 +408,21 @@ TEST(TouchScreen, FingersDriveOnTheControlsAndTouchElsewhere) {
   EXPECT_TRUE(ui.keys().heldKeys().empty());
   EXPECT_FALSE(rt.input().getMouseButton(0));
 
-  // Without a truck to drive the controls go, and so do their keys.
-  send(Kind::TouchDown, 15, control("w"));
-  EXPECT_TRUE(ui.keys().held("w"));
-  rt.scene().findNode("/Truck")->setActive(false);
-  ui.update(1.f / 60.f);
-  EXPECT_FALSE(ui.touchControls().shown());
-  EXPECT_FALSE(ui.keys().held("w"));
+  // A modal panel takes the touches; without a truck to drive the controls
+  // go too, and so do their keys.
+  SceneNode* pause = rt.scene().findNode("/Pause");
+  for (SceneNode* gone : {pause, rt.scene().findNode("/Truck")}) {
+    SCOPED_TRACE(gone->name());
+    send(Kind::TouchDown, 15, control("w"));
+    EXPECT_TRUE(ui.keys().held("w"));
+    gone->setActive(gone == pause);
+    ui.update(1.f / 60.f);
+    EXPECT_FALSE(ui.touchControls().shown());
+    EXPECT_FALSE(ui.keys().held("w"));
+    send(Kind::TouchUp, 15, control("w"));
+    pause->setActive(false);
+    ui.update(1.f / 60.f);
+  }
 }
 
 }  // namespace

@@ -94,7 +94,11 @@ class Browser {
     try { await Promise.race([this.send("Browser.close"), sleep(3000)]); } catch (e) { /* already gone */ }
     this.proc.kill();
     await this.exited;
-    fs.rmSync(this.profile, { recursive: true, force: true, maxRetries: 5 });
+    // Chromium's helper processes may still be writing to the profile as
+    // the browser ends: try again a little later, and leave it at worst.
+    for (let i = 0; i < 10; i++) {
+      try { fs.rmSync(this.profile, { recursive: true, force: true }); break; } catch (e) { await sleep(300); }
+    }
   }
 }
 
@@ -260,6 +264,30 @@ async function main() {
     const appsShot = notBlank(await tab.screenshot(path.join(outDir, "more_apps.png")));
     check(appsShot.ok, "the more-apps panel is drawn (" + path.join(outDir, "more_apps.png") + ")");
 
+    // Every scene of the build list loads and is drawn.
+    for (let i = 0; i < panel.buildListSize; i++) {
+      await tab.eval("Module._truck_load_scene(" + i + ")");
+      const s = await tab.until("scene " + i + " of the build list", async () => {
+        const st = await tab.status();
+        return st && st.sceneIndex === i && st;
+      }, 60);
+      await tab.until("frames of " + s.scene, async () => (await tab.status()).frame >= s.frame + 30, 60);
+      if (s.scene === "Career") {
+        // The keyboard reaches the game as in the window.
+        const key = { key: "w", code: "KeyW", windowsVirtualKeyCode: 87, nativeVirtualKeyCode: 87 };
+        await tab.send("Input.dispatchKeyEvent", { type: "keyDown", ...key });
+        const down = await tab.until("the W key held", async () => (await tab.status()).keys.includes("w"), 10)
+          .then(() => true, () => false);
+        await tab.send("Input.dispatchKeyEvent", { type: "keyUp", ...key });
+        const up = await tab.until("the W key let go", async () => !(await tab.status()).keys.includes("w"), 10)
+          .then(() => true, () => false);
+        check(down && up, "a key pressed in the browser is held by the game and let go");
+      }
+      const file = path.join(outDir, "scene-" + i + "-" + s.scene + ".png");
+      const shot = notBlank(await tab.screenshot(file));
+      check(shot.ok, "scene " + i + " of the build list, " + s.scene + ", plays and is drawn (" + file + ")");
+    }
+
     // The recorded drive: menu, career, garage, road.
     const input = "tests/career_drive.input.json";
     await tab.send("Page.navigate", { url: server.url + "?mute&input=" + input });
@@ -278,8 +306,11 @@ async function main() {
     // A reload keeps the progress: the store as it was when the game stopped.
     const before = await tab.eval("Module.truckPause()");
     await tab.eval("Module.truckSync()");
+    // A mark on this page tells it from the reloaded one.
+    await tab.eval("window.truckBeforeReload = true");
     await tab.send("Page.reload");
-    await tab.until("the main menu after the reload", () => tab.eval("window.truckMenuShownAt"), 180);
+    await tab.until("the main menu after the reload", () =>
+      tab.eval("!window.truckBeforeReload && window.truckMenuShownAt").catch(() => false), 180);
     const after = await tab.eval("Module.truckStoreText()");
     const kept = Object.keys(before).filter((k) => JSON.stringify(before[k]) === JSON.stringify(after[k]));
     check(Object.keys(before).length > 0 && kept.length === Object.keys(before).length,
@@ -296,7 +327,8 @@ async function main() {
     const W = 915, H = 412;
     await phone.send("Emulation.setDeviceMetricsOverride", { width: W, height: H, deviceScaleFactor: 1, mobile: true });
     await phone.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
-    await phone.send("Page.navigate", { url: server.url + "?mute" });
+    // With sound: it starts with the first touch.
+    await phone.send("Page.navigate", { url: server.url });
     await phone.until("the phone's main menu", async () => ((await phone.status()) || {}).frame >= 240, 180);
     const touch = (type, points) => phone.send("Input.dispatchTouchEvent", { type, touchPoints: points });
     const tap = async (node, scene) => {
@@ -321,6 +353,9 @@ async function main() {
     }
     await touch("touchEnd", []);
     await sleep(1000);
+    const sound = await phone.eval("(() => { const c = Module.SDL2 && Module.SDL2.audioContext; " +
+                                   "return c ? c.state : 'no audio context'; })()");
+    check((await phone.status()).audio && sound === "running", "sound plays after the first touch (" + sound + ")");
     const turned = distance(still, (await phone.status()).camera);
     check(turned > 1 && turned > 10 * drift, "a finger dragged across the menu turns its camera by " +
           turned.toFixed(2) + " (it drifted " + drift.toFixed(3) + " without)");

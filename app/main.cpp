@@ -1,6 +1,9 @@
 // truckgame: the game's one program.
 #include <CLI/CLI.hpp>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <cstdlib>
 #include <filesystem>
 
@@ -52,7 +55,7 @@ bool hasDisplay() {
 int listStoreCommand(const std::string& dataDir) {
   std::unique_ptr<truck::PrefStore> store;
   try {
-    store = truck::PrefStore::openFile(truck::storeFilePath(dataDir));
+    store = truck::PrefStore::openForReading(truck::storeFilePath(dataDir));
   } catch (const truck::StoreError& e) {
     std::fprintf(stderr, "truckgame: %s\n", e.what());
     return 1;
@@ -65,6 +68,33 @@ int listStoreCommand(const std::string& dataDir) {
   return 0;
 }
 
+// Values checked when parsed, so a wrong one stops with CLI11's message
+// naming the option instead of running with something else.
+const CLI::Validator kNotEmpty(
+    [](std::string& v) { return v.empty() ? std::string("must not be empty") : std::string(); }, "NOT EMPTY");
+
+CLI::Validator finiteWithin(double lo, double hi, const std::string& what) {
+  return CLI::Validator(
+      [=](std::string& v) {
+        char* end = nullptr;
+        double x = std::strtod(v.c_str(), &end);
+        if (v.empty() || *end != '\0' || !std::isfinite(x) || !(x >= lo && x <= hi))
+          return what + ", not " + v;
+        return std::string();
+      },
+      "NUMBER");
+}
+
+const CLI::Validator kUnsigned64(
+    [](std::string& v) {
+      uint64_t x = 0;
+      auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), x);
+      if (v.empty() || ec != std::errc() || end != v.data() + v.size())
+        return "takes a whole number from 0 to 18446744073709551615, not " + v;
+      return std::string();
+    },
+    "UINT64");
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,8 +106,9 @@ int main(int argc, char** argv) {
   app.fallthrough();
   std::string dataDir;
   uint64_t seed = 1;
-  app.add_option("--data-dir", dataDir, "Folder of the saved progress (default: $XDG_DATA_HOME/truckgame)");
-  app.add_option("--seed", seed, "Seed of the random generator");
+  app.add_option("--data-dir", dataDir, "Folder of the saved progress (default: $XDG_DATA_HOME/truckgame)")
+      ->check(kNotEmpty);
+  app.add_option("--seed", seed, "Seed of the random generator")->check(kUnsigned64);
   std::string promoServer;
   app.add_option("--promo-server", promoServer,
                  std::string("Base address of the promotion server for the more-apps panel, as http://HOST:PORT "
@@ -91,8 +122,9 @@ int main(int argc, char** argv) {
   auto* autopilot = app.add_subcommand("autopilot", "Drive career jobs headless and print what the player would see");
   truck::AutopilotOptions pilot;
   autopilot->add_option("--jobs", pilot.jobs, "Jobs to deliver before stopping (0: no limit)")
-      ->check(CLI::NonNegativeNumber);
-  autopilot->add_option("--max-seconds", pilot.maxGameSeconds, "Game seconds before giving up");
+      ->check(CLI::Range(0, std::numeric_limits<int>::max()));
+  autopilot->add_option("--max-seconds", pilot.maxGameSeconds, "Game seconds before giving up")
+      ->check(finiteWithin(std::numeric_limits<double>::min(), 1e9, "takes game seconds above 0, at most 1e9"));
   autopilot->add_flag("--memory", pilot.reportMemory, "Print resident memory every game hour and at the end");
   autopilot->add_flag("--refuel", pilot.refuel, "Fill the tank whenever it runs dry (long runs on scenes without pumps)");
   auto* store = app.add_subcommand("store", "Print the saved progress, one key = value line each");
@@ -105,11 +137,13 @@ int main(int argc, char** argv) {
   auto* sizeOption = play->add_option("--size", pa.width, "Window width in pixels (the height follows the scene's shape)")->default_val(1280);
   play->add_flag("--fullscreen", pa.fullscreen, "Fill the screen");
   play->add_flag("--mute", pa.mute, "Play without sound");
-  play->add_option("--frames", pa.frames, "Stop after N frames (with a fixed frame time of 1/60 s)");
+  play->add_option("--frames", pa.frames, "Stop after N frames (with a fixed frame time of 1/60 s)")
+      ->check(CLI::Range(1, std::numeric_limits<int>::max()));
   play->add_option("--screenshot", pa.screenshot, "Write the last frame as a PNG file (needs --frames)");
   play->add_option("--input", pa.inputFile, "Play a recorded input file instead of the keyboard and mouse");
   play->add_option("--record", pa.recordFile, "Write the keys and clicks played to this input file on exit");
-  play->add_option("--frame-time", pa.frameTime, "Step every frame by this many seconds instead of real time");
+  play->add_option("--frame-time", pa.frameTime, "Step every frame by this many seconds instead of real time")
+      ->check(finiteWithin(1e-4, 1, "takes seconds from 0.0001 to 1"));
   play->add_option("--quality", pa.quality,
                    "Draw at this graphics quality level, a name or a number from 0 (\"Very Low\"), whatever the game sets");
   play->add_flag("--bench", pa.bench, "Print frame-time figures at the end (vsync off)");

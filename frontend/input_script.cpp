@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <set>
+
+#include "platform/core/json_file.h"
 
 #include "platform/input/key_names.h"
 
@@ -12,6 +15,11 @@ namespace truck {
 namespace {
 
 using Kind = InputEvent::Kind;
+
+constexpr int64_t kMaxCount = 100000000;  // frames, holds
+constexpr int kMaxDragFrames = 100000;
+constexpr size_t kMaxInputEvents = 1000000;
+constexpr double kMinFrameTime = 1e-4, kMaxFrameTime = 1.0;
 
 struct Reader {
   const std::string& source;
@@ -27,28 +35,30 @@ struct Reader {
     return *it;
   }
   std::string text(const Json& j, const char* key) const {
-    if (!j.is_string()) fail(std::string("\"") + key + "\" expects a text, found " + j.dump());
+    if (!j.is_string()) fail(std::string("\"") + key + "\" expects a text, found " + briefJson(j));
     return j.get<std::string>();
   }
   double number(const Json& j, const char* key) const {
-    if (!j.is_number()) fail(std::string("\"") + key + "\" expects a number, found " + j.dump());
+    if (!j.is_number() || !std::isfinite(j.get<float>()))
+      fail(std::string("\"") + key + "\" expects a number, found " + briefJson(j));
     return j.get<double>();
   }
   int count(const Json& j, const char* key, int least) const {
-    if (!j.is_number_integer() || j.get<int64_t>() < least || j.get<int64_t>() > 100000000)
-      fail(std::string("\"") + key + "\" expects a whole number from " + std::to_string(least) + ", found " + j.dump());
+    if (!j.is_number_integer() || j.get<int64_t>() < least || j.get<int64_t>() > kMaxCount)
+      fail(std::string("\"") + key + "\" expects a whole number from " + std::to_string(least) + ", found " + briefJson(j));
     return j.get<int>();
   }
   Vec2 point(const Json& j, const char* key) const {
-    if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number())
-      fail(std::string("\"") + key + "\" expects [x, y] in screen pixels, found " + j.dump());
+    if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number() ||
+        !std::isfinite(j[0].get<float>()) || !std::isfinite(j[1].get<float>()))
+      fail(std::string("\"") + key + "\" expects [x, y] in screen pixels, found " + briefJson(j));
     return {j[0].get<float>(), j[1].get<float>()};
   }
   // A point, or a node path whose rectangle's centre is meant.
   void place(InputEvent& ev, const Json& j, const char* key) const {
     if (j.is_string()) {
       ev.target = j.get<std::string>();
-      if (ev.target.empty() || ev.target[0] != '/') fail(std::string("\"") + key + "\" expects a node path such as \"/Canvas/Play\", found " + j.dump());
+      if (ev.target.empty() || ev.target[0] != '/') fail(std::string("\"") + key + "\" expects a node path such as \"/Canvas/Play\", found " + briefJson(j));
     } else {
       ev.position = point(j, key);
     }
@@ -74,12 +84,13 @@ InputScript InputScript::parse(const Json& doc, const std::string& source) {
   InputScript s;
   for (auto& [k, v] : doc.items()) {
     if (k == "dt") {
-      if (!v.is_number() || v.get<double>() <= 0.0 || v.get<double>() > 1.0)
-        throw InputScriptError(source + ": \"dt\" expects a frame time in seconds above 0 and at most 1, found " + v.dump());
+      if (!v.is_number() || !(v.get<double>() >= kMinFrameTime && v.get<double>() <= kMaxFrameTime))
+        throw InputScriptError(source + ": \"dt\" expects a frame time from 0.0001 to 1 seconds, found " + briefJson(v));
       s.dt = v.get<float>();
     } else if (k == "screen") {
-      if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
-        throw InputScriptError(source + ": \"screen\" expects [width, height], found " + v.dump());
+      if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number() || !(v[0].get<double>() >= 1) ||
+          !(v[1].get<double>() >= 1) || v[0].get<double>() > 1e5 || v[1].get<double>() > 1e5)
+        throw InputScriptError(source + ": \"screen\" expects [width, height], found " + briefJson(v));
       s.screen = {v[0].get<float>(), v[1].get<float>()};
     } else if (k != "events") {
       throw InputScriptError(source + ": unknown key \"" + k + "\" (expected \"dt\", \"screen\", \"events\")");
@@ -93,7 +104,7 @@ InputScript InputScript::parse(const Json& doc, const std::string& source) {
   for (size_t i = 0; i < list->size(); ++i) {
     const Json& e = (*list)[i];
     Reader r{source, i, e};
-    if (!e.is_object()) r.fail("expects an object, found " + e.dump());
+    if (!e.is_object()) r.fail("expects an object, found " + briefJson(e));
     for (auto& [k, v] : e.items())
       if (!kKeys.count(k)) r.fail("unknown key \"" + k + "\"");
     uint64_t frame = 0;
@@ -101,19 +112,25 @@ InputScript InputScript::parse(const Json& doc, const std::string& source) {
       frame = static_cast<uint64_t>(r.count(e["frame"], "frame", 0));
     } else if (e.contains("time")) {
       double t = r.number(e["time"], "time");
-      if (t < 0) r.fail("\"time\" expects seconds from the start, found " + e["time"].dump());
+      if (t < 0 || t / s.dt > kMaxCount)
+        r.fail("\"time\" expects seconds from the start (at most " + std::to_string(kMaxCount) + " frames), found " +
+               briefJson(e["time"]));
       frame = static_cast<uint64_t>(std::llround(t / s.dt));
     } else {
       r.fail("needs \"frame\" (or \"time\")");
     }
-    auto add = [&](uint64_t f, InputEvent ev) { s.events.push_back({f, std::move(ev)}); };
+    auto add = [&](uint64_t f, InputEvent ev) {
+      if (s.events.size() >= kMaxInputEvents)
+        r.fail("more than " + std::to_string(kMaxInputEvents) + " events (drags count one a frame)");
+      s.events.push_back({f, std::move(ev)});
+    };
     // A pointer's or a finger's "down", "move" or "up".
     auto phase = [&](const char* field, Kind down, Kind move, Kind up) {
       const std::string p = r.text(e[field], field);
       if (p == "down") return down;
       if (p == "move") return move;
       if (p == "up") return up;
-      r.fail(std::string("\"") + field + "\" expects \"down\", \"move\" or \"up\", found " + e[field].dump());
+      r.fail(std::string("\"") + field + "\" expects \"down\", \"move\" or \"up\", found " + briefJson(e[field]));
     };
     int what = e.contains("key") + e.contains("pointer") + e.contains("click") + e.contains("drag") +
                e.contains("scroll") + e.contains("text") + e.contains("touch");
@@ -129,7 +146,7 @@ InputScript InputScript::parse(const Json& doc, const std::string& source) {
       InputEvent up{Kind::KeyUp, key};
       if (e.contains("down") && e.contains("hold")) r.fail("takes \"down\" or \"hold\", not both");
       if (e.contains("down")) {
-        if (!e["down"].is_boolean()) r.fail("\"down\" expects true or false, found " + e["down"].dump());
+        if (!e["down"].is_boolean()) r.fail("\"down\" expects true or false, found " + briefJson(e["down"]));
         add(frame, e["down"].get<bool>() ? down : up);
       } else {
         int hold = e.contains("hold") ? r.count(e["hold"], "hold", 1) : 1;
@@ -162,6 +179,7 @@ InputScript InputScript::parse(const Json& doc, const std::string& source) {
       Reader dr{source, i, d};
       Vec2 from = dr.point(dr.need("from"), "from"), to = dr.point(dr.need("to"), "to");
       int frames = d.contains("frames") ? dr.count(d["frames"], "frames", 1) : 10;
+      if (frames > kMaxDragFrames) r.fail("\"frames\" of a drag is at most " + std::to_string(kMaxDragFrames));
       for (auto& [k, v] : d.items())
         if (k != "from" && k != "to" && k != "frames") r.fail("unknown key \"" + k + "\" in \"drag\"");
       add(frame, InputEvent{Kind::PointerDown, {}, from});
@@ -187,13 +205,11 @@ InputScript InputScript::parse(const Json& doc, const std::string& source) {
 }
 
 InputScript InputScript::load(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  if (!in) throw InputScriptError(file.string() + ": cannot open the input file");
   Json doc;
   try {
-    doc = Json::parse(in);
-  } catch (const Json::parse_error& e) {
-    throw InputScriptError(file.string() + ": not valid JSON: " + e.what());
+    doc = readJsonInput(file);
+  } catch (const InputFileError& e) {
+    throw InputScriptError(std::string(e.what()) + " (an input file)");
   }
   return parse(doc, file.string());
 }

@@ -10,6 +10,7 @@ namespace truck {
 
 OverlayView OverlayView::of(Runtime& rt, Vec2 screen) {
   OverlayView v;
+  v.notice = rt.storeTrouble();
   const Vec2 size = glm::min(Vec2(640.f, 360.f), screen * 0.9f);
   v.panel = {(screen - size) * 0.5f, size};
   const Vec2 button{std::min(220.f, size.x * 0.4f), 56.f};

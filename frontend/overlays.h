@@ -24,6 +24,8 @@ struct OverlayView {
   float progress = -1.f;  // 0..1 for a video that plays, else -1
   Choice choices[2];
   int choiceCount = 0;
+  // A line across the top that takes no clicks (progress that cannot be saved).
+  std::string notice;
 
   // The overlay on top now (an advert before the popup), if any.
   static OverlayView of(Runtime& rt, Vec2 screen);

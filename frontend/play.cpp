@@ -200,7 +200,18 @@ int playWindowed(Runtime& rt, const PlayOptions& o) {
     if (now.width != wo.width || now.height != wo.height) keep(now);
   }
   if (o.bench) reportFrames(bench, *game);
-  rt.store().flush();
+  // Every ended frame that can be written is; what cannot is named.
+  if (!rt.store().save(true)) {
+    // Values that reached the journal are safe; only the flush into the file failed.
+    if (rt.store().hasPending()) {
+      std::fprintf(stderr, "truckgame: progress since the last save is lost: %s\n", rt.store().saveError().c_str());
+      status = 1;
+    } else {
+      std::fprintf(stderr, "truckgame: progress is saved in the store's journal, not yet in the file itself: %s\n",
+                   rt.store().saveError().c_str());
+    }
+  }
+  std::fflush(stdout);
   return status;
 }
 

@@ -40,10 +40,12 @@ layout(location = 5) in vec4 iM3;
 layout(location = 6) in vec4 iColor;
 layout(location = 7) in vec4 iEmission;
 uniform mat4 uViewProj;
-uniform mat4 uShadowMatrix;
 out vec3 vNormal;
 out vec3 vWorld;
+#ifdef SHADOWS
+uniform mat4 uShadowMatrix;
 out vec3 vShadow;
+#endif
 // The same across a shape: flat saves software rendering the interpolation.
 flat out vec4 vColor;
 flat out vec4 vEmission;
@@ -55,7 +57,9 @@ void main() {
   vec3 s2 = vec3(dot(r[0], r[0]), dot(r[1], r[1]), dot(r[2], r[2]));
   vNormal = r * (aNormal / max(s2, vec3(1e-12)));
   vWorld = w.xyz;
+#ifdef SHADOWS
   vShadow = (uShadowMatrix * w).xyz;
+#endif
   vColor = iColor;
   vEmission = iEmission;
   gl_Position = uViewProj * w;
@@ -65,7 +69,6 @@ void main() {
 const char* kMeshFs = R"(
 in vec3 vNormal;
 in vec3 vWorld;
-in vec3 vShadow;
 flat in vec4 vColor;
 flat in vec4 vEmission;
 uniform vec3 uLightDir;
@@ -74,10 +77,6 @@ uniform vec3 uFogColor;
 uniform vec2 uFogRange;
 uniform float uPixelAngle;  // world size of a pixel one unit away
 uniform int uGrid;          // 0 none, 1 the 10 m lines, 2 also the 2 m lines
-uniform sampler2DShadow uShadowMap;
-uniform int uShadowOn;
-uniform float uShadowTexel;
-uniform int uShadowSoft;
 out vec4 fragColor;
 // Distance to the nearest line against the size of a pixel there; screen
 // derivatives would be exact but cost software rendering dearly.
@@ -85,10 +84,15 @@ float gridLine(vec2 p, float step, float pixel) {
   vec2 q = abs(fract(p / step - 0.5) - 0.5) * step;
   return 1.0 - clamp(min(q.x, q.y) / pixel, 0.0, 1.0);
 }
+#ifdef SHADOWS
+in vec3 vShadow;
+uniform sampler2DShadow uShadowMap;
+uniform float uShadowTexel;
+uniform int uShadowSoft;
 // 1 in sunlight, 0 in shade; the map's filtering blends each tap over
 // four texels, and soft shadows take four taps.
 float sunlight(float facing) {
-  if (uShadowOn == 0 || facing <= 0.0) return 1.0;
+  if (facing <= 0.0) return 1.0;
   vec3 p = vShadow;
   if (p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
   // Surfaces turned from the sun need more bias against their own shadow.
@@ -105,6 +109,10 @@ float sunlight(float facing) {
   vec2 e = min(p.xy, 1.0 - p.xy);
   return mix(1.0, lit, clamp(min(e.x, e.y) * 12.0, 0.0, 1.0));
 }
+#else
+// Without the sun's shadow map (the lower levels) everything is in sunlight.
+float sunlight(float facing) { return 1.0; }
+#endif
 void main() {
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
@@ -171,10 +179,10 @@ void main() {
 }
 )";
 
-unsigned compileShader(GLenum kind, const char* body) {
+unsigned compileShader(GLenum kind, const char* body, const char* defines) {
   GLuint s = glCreateShader(kind);
-  const char* parts[2] = {shaderHeader(), body};
-  glShaderSource(s, 2, parts, nullptr);
+  const char* parts[3] = {shaderHeader(), defines, body};
+  glShaderSource(s, 3, parts, nullptr);
   glCompileShader(s);
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -187,8 +195,8 @@ unsigned compileShader(GLenum kind, const char* body) {
   return s;
 }
 
-unsigned linkProgram(const char* vs, const char* fs) {
-  GLuint v = compileShader(GL_VERTEX_SHADER, vs), f = compileShader(GL_FRAGMENT_SHADER, fs);
+unsigned linkProgram(const char* vs, const char* fs, const char* defines = "") {
+  GLuint v = compileShader(GL_VERTEX_SHADER, vs, defines), f = compileShader(GL_FRAGMENT_SHADER, fs, defines);
   GLuint p = glCreateProgram();
   glAttachShader(p, v);
   glAttachShader(p, f);
@@ -268,20 +276,24 @@ struct SceneRenderer::Target {
   }
 };
 
+void SceneRenderer::MeshProgram::link(const char* defines) {
+  id = linkProgram(kMeshVs, kMeshFs, defines);
+  viewProj = glGetUniformLocation(id, "uViewProj");
+  lightDir = glGetUniformLocation(id, "uLightDir");
+  cameraPos = glGetUniformLocation(id, "uCameraPos");
+  fogColor = glGetUniformLocation(id, "uFogColor");
+  fogRange = glGetUniformLocation(id, "uFogRange");
+  pixelAngle = glGetUniformLocation(id, "uPixelAngle");
+  grid = glGetUniformLocation(id, "uGrid");
+  shadowMatrix = glGetUniformLocation(id, "uShadowMatrix");
+  shadowMap = glGetUniformLocation(id, "uShadowMap");
+  shadowTexel = glGetUniformLocation(id, "uShadowTexel");
+  shadowSoft = glGetUniformLocation(id, "uShadowSoft");
+}
+
 SceneRenderer::SceneRenderer() {
-  meshProgram_ = linkProgram(kMeshVs, kMeshFs);
-  uViewProj_ = glGetUniformLocation(meshProgram_, "uViewProj");
-  uLightDir_ = glGetUniformLocation(meshProgram_, "uLightDir");
-  uCameraPos_ = glGetUniformLocation(meshProgram_, "uCameraPos");
-  uFogColor_ = glGetUniformLocation(meshProgram_, "uFogColor");
-  uFogRange_ = glGetUniformLocation(meshProgram_, "uFogRange");
-  uPixelAngle_ = glGetUniformLocation(meshProgram_, "uPixelAngle");
-  uGrid_ = glGetUniformLocation(meshProgram_, "uGrid");
-  uShadowMatrix_ = glGetUniformLocation(meshProgram_, "uShadowMatrix");
-  uShadowMap_ = glGetUniformLocation(meshProgram_, "uShadowMap");
-  uShadowOn_ = glGetUniformLocation(meshProgram_, "uShadowOn");
-  uShadowTexel_ = glGetUniformLocation(meshProgram_, "uShadowTexel");
-  uShadowSoft_ = glGetUniformLocation(meshProgram_, "uShadowSoft");
+  plain_.link("");
+  shadowed_.link("#define SHADOWS 1\n");
   textProgram_ = linkProgram(kTextVs, kTextFs);
   uTextViewProj_ = glGetUniformLocation(textProgram_, "uViewProj");
   uTextAtlas_ = glGetUniformLocation(textProgram_, "uAtlas");
@@ -342,7 +354,8 @@ SceneRenderer::~SceneRenderer() {
   glDeleteBuffers(1, &instanceVbo_);
   glDeleteVertexArrays(1, &textVao_);
   glDeleteBuffers(1, &textVbo_);
-  glDeleteProgram(meshProgram_);
+  glDeleteProgram(plain_.id);
+  glDeleteProgram(shadowed_.id);
   glDeleteProgram(textProgram_);
   glDeleteProgram(depthProgram_);
 }
@@ -488,7 +501,7 @@ void SceneRenderer::ensureViewBuffer(int width, int height, int samples) {
   glGenRenderbuffers(1, &view_.color);
   glGenRenderbuffers(1, &view_.depth);
   glBindRenderbuffer(GL_RENDERBUFFER, view_.color);
-  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGB8, width, height);
   glBindRenderbuffer(GL_RENDERBUFFER, view_.depth);
   glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
   glBindFramebuffer(GL_FRAMEBUFFER, view_.fbo);
@@ -500,7 +513,7 @@ void SceneRenderer::ensureViewBuffer(int width, int height, int samples) {
     glGenFramebuffers(1, &view_.resolveFbo);
     glGenRenderbuffers(1, &view_.resolveColor);
     glBindRenderbuffer(GL_RENDERBUFFER, view_.resolveColor);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, width, height);
     glBindFramebuffer(GL_FRAMEBUFFER, view_.resolveFbo);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, view_.resolveColor);
   }
@@ -520,6 +533,8 @@ void SceneRenderer::releaseViewBuffer() {
 }
 
 float SceneRenderer::viewDistance(const Camera& cam) const {
+  // A map looks down from high up: the level's reach would fog it over.
+  if (cam.targetRect) return cam.farClip;
   return std::max(cam.nearClip * 2.f, std::min(cam.farClip, quality_.viewDistance));
 }
 
@@ -617,14 +632,16 @@ void SceneRenderer::render(Scene& scene, const ScreenMapping& map) {
     glClear(GL_COLOR_BUFFER_BIT);
   }
 
-  // Views into interface rectangles, at the level's share of their pixels.
+  // Views into interface rectangles (maps) at every pixel whatever the
+  // level: they are read, their names and marks blur into nothing at half
+  // size, and they are small or shown only while the game waits.
   for (Camera* cam : cameras_) {
     RectTransform* rect = cam->targetRect.get();
     if (!rect || !rect->node().activeInHierarchy()) continue;
     Vec2 tl, br;
     map.rectToWindow(rect->bottomLeft(), rect->size, tl, br);
-    int w = std::max(1, static_cast<int>(std::lround((br.x - tl.x) * map.pixelsPerPoint.x * scale)));
-    int h = std::max(1, static_cast<int>(std::lround((br.y - tl.y) * map.pixelsPerPoint.y * scale)));
+    int w = std::max(1, static_cast<int>(std::lround((br.x - tl.x) * map.pixelsPerPoint.x)));
+    int h = std::max(1, static_cast<int>(std::lround((br.y - tl.y) * map.pixelsPerPoint.y)));
     w = std::min(w, 4096);
     h = std::min(h, 4096);
     Target& t = targetFor(*cam, w, h);
@@ -689,8 +706,10 @@ void SceneRenderer::render(Scene& scene, const ScreenMapping& map) {
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    // Each pixel drawn covers whole window pixels: filtering the copy costs
+    // software rendering more than drawing the view at full size would.
     glBlitFramebuffer(0, 0, view_.width, view_.height, screen.x, screen.y, screen.x + screen.z, screen.y + screen.w,
-                      GL_COLOR_BUFFER_BIT, view_.width == screen.z && view_.height == screen.w ? GL_NEAREST : GL_LINEAR);
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
   }
   // Views not drawn for a while give their memory back.
   std::erase_if(targets_, [](const std::unique_ptr<Target>& t) { return t->idleFrames > 120 || !t->camera; });
@@ -714,7 +733,8 @@ int SceneRenderer::gatherBatches(const Mat4& viewProj, bool casters) {
       for (const Item& it : items_) {
         if (it.shape != shape || (kind == 2) != it.transparent || (kind < 2 && (kind == 1) != it.mirrored)) continue;
         // The ground takes shadows; casting its own would only speckle it.
-        if (casters && it.emission.w > 0.5f) continue;
+        // Glowing markers and map icons high above the truck cast none.
+        if (casters && (it.emission.w > 0.5f || Vec3(it.emission) != Vec3(0.f))) continue;
         if (!frustum.seesSphere(it.centre, it.radius)) continue;
         Instance in;
         const float* m = &it.model[0][0];
@@ -768,22 +788,24 @@ void SceneRenderer::drawCamera(const Camera& cam, glm::ivec4 viewport, bool shad
   const float far = viewDistance(cam);
   int count = gatherBatches(viewProj, false);
 
-  glUseProgram(meshProgram_);
-  glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, &viewProj[0][0]);
-  glUniform3f(uLightDir_, kLightDir.x, kLightDir.y, kLightDir.z);
-  glUniform3f(uCameraPos_, eye.x, eye.y, eye.z);
-  glUniform3f(uFogColor_, kSky.x, kSky.y, kSky.z);
-  glUniform2f(uFogRange_, far * 0.35f, far);
-  glUniform1f(uPixelAngle_, 2.f * std::tan(cam.fieldOfView * kDeg2Rad * 0.5f) / static_cast<float>(std::max(viewport.w, 1)));
-  glUniform1i(uGrid_, quality_.grid);
-  glUniformMatrix4fv(uShadowMatrix_, 1, GL_FALSE, &shadowMatrix_[0][0]);
-  glUniform1i(uShadowOn_, shadows ? 1 : 0);
-  glUniform1i(uShadowSoft_, quality_.shadowMapSize > 2048 ? 1 : 0);
-  glUniform1f(uShadowTexel_, shadowSize_ > 0 ? 1.f / static_cast<float>(shadowSize_) : 0.f);
-  glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, shadowTexture_);
-  glUniform1i(uShadowMap_, 1);
-  glActiveTexture(GL_TEXTURE0);
+  const MeshProgram& p = shadows ? shadowed_ : plain_;
+  glUseProgram(p.id);
+  glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+  glUniform3f(p.lightDir, kLightDir.x, kLightDir.y, kLightDir.z);
+  glUniform3f(p.cameraPos, eye.x, eye.y, eye.z);
+  glUniform3f(p.fogColor, kSky.x, kSky.y, kSky.z);
+  glUniform2f(p.fogRange, far * 0.35f, far);
+  glUniform1f(p.pixelAngle, 2.f * std::tan(cam.fieldOfView * kDeg2Rad * 0.5f) / static_cast<float>(std::max(viewport.w, 1)));
+  glUniform1i(p.grid, quality_.grid);
+  if (shadows) {
+    glUniformMatrix4fv(p.shadowMatrix, 1, GL_FALSE, &shadowMatrix_[0][0]);
+    glUniform1i(p.shadowSoft, quality_.shadowMapSize > 2048 ? 1 : 0);
+    glUniform1f(p.shadowTexel, 1.f / static_cast<float>(shadowSize_));
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+    glUniform1i(p.shadowMap, 1);
+    glActiveTexture(GL_TEXTURE0);
+  }
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glDepthMask(GL_TRUE);

@@ -98,9 +98,17 @@ class SceneRenderer {
   Mat4 projection(const Camera& cam) const;
 
   RenderQuality quality_;
-  unsigned meshProgram_ = 0, textProgram_ = 0, depthProgram_ = 0;
-  int uViewProj_ = -1, uLightDir_ = -1, uCameraPos_ = -1, uFogColor_ = -1, uFogRange_ = -1, uPixelAngle_ = -1;
-  int uGrid_ = -1, uShadowMatrix_ = -1, uShadowMap_ = -1, uShadowOn_ = -1, uShadowTexel_ = -1, uShadowSoft_ = -1;
+  // The shapes' program and where its uniforms are; built twice, with and
+  // without the sun's shadow map, as a shadow lookup's cost would be paid
+  // by every pixel of the lower levels too.
+  struct MeshProgram {
+    unsigned id = 0;
+    int viewProj = -1, lightDir = -1, cameraPos = -1, fogColor = -1, fogRange = -1, pixelAngle = -1, grid = -1;
+    int shadowMatrix = -1, shadowMap = -1, shadowTexel = -1, shadowSoft = -1;
+    void link(const char* defines);
+  };
+  MeshProgram plain_, shadowed_;
+  unsigned textProgram_ = 0, depthProgram_ = 0;
   int uTextViewProj_ = -1, uTextAtlas_ = -1;
   int uDepthViewProj_ = -1;
   GlMesh meshes_[4];

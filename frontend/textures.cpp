@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frontend/gl.h"
+#include "platform/core/json_file.h"
 #include "platform/media/image_decoder.h"
 #include "platform/media/picture.h"
 #include "platform/media/texture.h"
@@ -39,9 +40,13 @@ unsigned TextureCache::picture(const Picture& p) {
     return it->second.id;
   }
   if (failed_.count(p.file)) return 0;
-  std::ifstream in(p.file, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  DecodedImage d = in || in.eof() ? decodeImage(bytes) : DecodedImage{};
+  DecodedImage d;
+  try {
+    std::string text = readInputFile(p.file);
+    d = decodeImage(std::vector<uint8_t>(text.begin(), text.end()));
+  } catch (const InputFileError& e) {
+    d.error = e.what();
+  }
   if (!d.ok) {
     std::fprintf(stderr, "truckgame: cannot show picture %s: %s\n", p.file.c_str(),
                  d.error.empty() ? "cannot read the file" : d.error.c_str());

@@ -27,7 +27,7 @@ void popCharacter(std::string& s) {
 void UiInteraction::handle(const InputEvent& e, const UiTree& tree) {
   switch (e.kind) {
     case InputEvent::Kind::KeyDown:
-    case InputEvent::Kind::KeyUp: key(e); break;
+    case InputEvent::Kind::KeyUp: key(e, tree); break;
     case InputEvent::Kind::Text:
       if (editing_) editBuffer_ += e.key;
       break;
@@ -46,7 +46,18 @@ void UiInteraction::handle(const InputEvent& e, const UiTree& tree) {
   }
 }
 
-void UiInteraction::key(const InputEvent& e) {
+bool UiInteraction::pressButtonWithKey(const std::string& name, const UiTree& tree) {
+  // An open advert or promotion takes every key as it takes every click.
+  if (name.empty() || OverlayView::of(rt_, rt_.scene().settings().screen).open) return false;
+  for (auto it = tree.items.rbegin(); it != tree.items.rend(); ++it)
+    if (it->button && it->button->key == name && it->button->canPress()) {
+      it->button->press();
+      return true;
+    }
+  return false;
+}
+
+void UiInteraction::key(const InputEvent& e, const UiTree& tree) {
   Input& in = rt_.input();
   if (e.kind == InputEvent::Kind::KeyUp) {
     // A key let go always lets go in the game, even one pressed before an edit.
@@ -62,11 +73,14 @@ void UiInteraction::key(const InputEvent& e) {
   }
   keys_.press(e.key);
   in.pressKey(e.key);
+  pressButtonWithKey(e.key, tree);
 }
 
 void UiInteraction::applyKeys(const TouchControls::Keys& k) {
-  for (const std::string& name : k.release) key(InputEvent{InputEvent::Kind::KeyUp, name});
-  for (const std::string& name : k.press) key(InputEvent{InputEvent::Kind::KeyDown, name});
+  // The controls' keys drive; they press no button that has the same key.
+  static const UiTree noButtons;
+  for (const std::string& name : k.release) key(InputEvent{InputEvent::Kind::KeyUp, name}, noButtons);
+  for (const std::string& name : k.press) key(InputEvent{InputEvent::Kind::KeyDown, name}, noButtons);
 }
 
 void UiInteraction::touch(const InputEvent& e, const UiTree& tree) {

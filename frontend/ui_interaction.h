@@ -4,9 +4,10 @@
 // widget clicks it, a movement past a few pixels is a drag told to the node
 // it began on, a slider follows the pointer, an input field takes typed
 // text until Return, a click elsewhere or Escape. Keys reach the game while
-// no field is being edited. On a touch screen the first finger down is the
-// pointer, every other finger a touch of its own, and fingers on the
-// driving controls hold their keys.
+// no field is being edited, and press the topmost button that has the key
+// as its own (Escape, a pause button). On a touch screen the first finger
+// down is the pointer, every other finger a touch of its own, and fingers
+// on the driving controls hold their keys.
 #pragma once
 #include <map>
 #include <string>
@@ -53,7 +54,9 @@ class UiInteraction {
   void pointerDown(const InputEvent& e, const UiTree& tree);
   void pointerMove(const InputEvent& e, const UiTree& tree);
   void pointerUp(const InputEvent& e, const UiTree& tree);
-  void key(const InputEvent& e);
+  void key(const InputEvent& e, const UiTree& tree);
+  // Presses the topmost button drawn with that key as its own.
+  bool pressButtonWithKey(const std::string& key, const UiTree& tree);
   void touch(const InputEvent& e, const UiTree& tree);
   void applyKeys(const TouchControls::Keys& k);
   void beginEdit(InputField& field);

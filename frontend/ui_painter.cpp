@@ -91,6 +91,7 @@ void UiPainter::paint(ImDrawList& dl, const UiTree& tree, const ScreenMapping& m
     if (it.clip >= 0) dl.PopClipRect();
   }
   if (overlay.open) paintOverlay(dl, overlay, map, ui);
+  if (!overlay.notice.empty()) paintNotice(dl, overlay.notice, map);
   dl.PopClipRect();
 }
 
@@ -176,6 +177,15 @@ void UiPainter::paintItem(ImDrawList& dl, const UiItem& it, const ScreenMapping&
   if (it.label && !it.label->text.empty()) {
     drawText(dl, tl, br, it.label->text, static_cast<float>(it.label->fontSize) * map.scale, it.label->color);
   }
+}
+
+void UiPainter::paintNotice(ImDrawList& dl, const std::string& text, const ScreenMapping& map) {
+  const float band = 64.f;
+  Vec2 tl, br;
+  map.rectToWindow({0.f, map.reference.y - band}, {map.reference.x, band}, tl, br);
+  dl.AddRectFilled(im(tl), im(br), rgba({0.55f, 0.08f, 0.08f, 0.92f}));
+  const float s = map.scale;
+  drawText(dl, {tl.x + 16.f * s, tl.y}, {br.x - 16.f * s, br.y}, text, 20.f * s, Color(1.f));
 }
 
 void UiPainter::paintOverlay(ImDrawList& dl, const OverlayView& o, const ScreenMapping& map, const UiInteraction& ui) {

@@ -53,6 +53,7 @@ class UiPainter {
   void paintItem(ImDrawList& dl, const UiItem& it, const ScreenMapping& map, const UiInteraction& ui,
                  double seconds);
   void paintOverlay(ImDrawList& dl, const OverlayView& o, const ScreenMapping& map, const UiInteraction& ui);
+  void paintNotice(ImDrawList& dl, const std::string& text, const ScreenMapping& map);
 
   const UiFonts& fonts_;
   TextureCache& textures_;

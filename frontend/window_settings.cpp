@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/core/json_file.h"
+
 namespace truck {
 
 namespace fs = std::filesystem;
@@ -19,13 +21,21 @@ WindowSettings WindowSettings::load(const std::string& file, std::string& error)
   error.clear();
   std::error_code ec;
   if (!fs::exists(file, ec)) return s;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = file + ": cannot be read";
+  nlohmann::json j;
+  std::string text;
+  try {
+    // A settings file is a few bytes: anything large is not one.
+    text = readInputFile(file, 1 << 16);
+  } catch (const InputFileError& e) {
+    error = e.what();
     return s;
   }
-  nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
+  try {
+    j = parseJsonText(text, file);
+  } catch (const InputFileError&) {
+    j = nullptr;
+  }
+  if (!j.is_object()) {
     error = file + ": not a JSON object";
     return s;
   }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "frontend/audio_player.h"
+#include "frontend/gamepad.h"
 #include "frontend/gl.h"
 #include "frontend/overlays.h"
 #include "frontend/scene_renderer.h"
@@ -104,6 +105,7 @@ WindowedGame::WindowedGame(Runtime& rt, const WindowOptions& o) : rt_(rt), impl_
     std::fprintf(stderr, "truckgame: playing without sound: %s\n", audio_->deviceError().c_str());
   ui_ = std::make_unique<UiInteraction>(rt_);
   ui_->setTouchDevice(o.touch);
+  pads_ = std::make_unique<Gamepads>();
   pinnedQuality_ = o.quality;
   mapping_ = ScreenMapping::fit(rt_.scene().settings().screen, Vec2(o.width, o.height), Vec2(o.width, o.height));
 }
@@ -111,6 +113,7 @@ WindowedGame::WindowedGame(Runtime& rt, const WindowOptions& o) : rt_(rt), impl_
 WindowedGame::~WindowedGame() {
   // GL objects go while their context is still there.
   audio_.reset();
+  pads_.reset();
   renderer_.reset();
   impl_.reset();
 }
@@ -144,6 +147,8 @@ void WindowedGame::gatherEvents(std::vector<InputEvent>& out) {
       case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST && !replay_) ui_->reset();
         break;
+      case SDL_CONTROLLERDEVICEADDED:
+      case SDL_CONTROLLERDEVICEREMOVED: pads_->handle(ev, out); break;
       default: break;
     }
     // A replay stands in for the player: live input is not mixed into it.
@@ -171,6 +176,8 @@ void WindowedGame::gatherEvents(std::vector<InputEvent>& out) {
         if (!name.empty()) out.push_back({Kind::KeyUp, std::move(name)});
         break;
       }
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP: pads_->handle(ev, out); break;
       case SDL_TEXTINPUT:
         if (ui_->editing()) out.push_back({Kind::Text, ev.text.text});
         break;
@@ -251,6 +258,7 @@ bool WindowedGame::step(float dt) {
     dispatch(e);
   }
   ui_->update(dt);
+  if (!replay_ && pads_->connected() > 0) pads_->apply(rt_.input());
   // Loads asked for by a click happen before the frame that follows it.
   rt_.scenes().runDeferredLoads();
   rt_.frame(dt);

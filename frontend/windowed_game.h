@@ -20,6 +20,7 @@ class Runtime;
 class SceneRenderer;
 class AudioPlayer;
 class UiInteraction;
+class Gamepads;
 
 // The window or its GL context could not be made, or a replay went wrong.
 class FrontendError : public std::runtime_error {
@@ -84,6 +85,7 @@ class WindowedGame {
   const SceneRenderer& renderer() const { return *renderer_; }
   const AudioPlayer& audio() const { return *audio_; }
   const UiInteraction& interaction() const { return *ui_; }
+  const Gamepads& gamepads() const { return *pads_; }
   bool audioOpen() const;
   // The GL renderer's own name ("llvmpipe (LLVM 15.0.6, 256 bits)").
   const std::string& glRenderer() const { return glRenderer_; }
@@ -100,6 +102,7 @@ class WindowedGame {
   std::unique_ptr<SceneRenderer> renderer_;
   std::unique_ptr<AudioPlayer> audio_;
   std::unique_ptr<UiInteraction> ui_;
+  std::unique_ptr<Gamepads> pads_;
   UiTree tree_;
   ScreenMapping mapping_;
   std::optional<InputScript> replay_;

@@ -48,14 +48,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   truck::Catalogue cat = truck::parseCatalogue(text);
   check(cat.partCount >= 1, "no parts counted");
-  check(cat.entries.size() == cat.partCount / 3, "entries are not the complete groups of three");
+  check(cat.entries.size() + cat.droppedEntries == cat.partCount / 3, "entries are not the complete groups of three");
+  check(cat.entries.size() <= truck::kMaxCatalogueEntries, "more entries than the cap");
+  // Removing control characters may join "<" and "->" in a name: such a
+  // catalogue cannot be written out again as it reads.
+  bool rewritable = cat.droppedEntries == 0;
 
   // Written out again with a plain preamble, the entries read back the same.
   std::string again = "12345";
   for (const truck::CatalogueEntry& e : cat.entries) {
     for (const std::string* part : {&e.package, &e.name, &e.iconUrl}) {
       check(validUtf8(*part), "a part is not valid UTF-8");
-      check(part->find("<->") == std::string::npos, "a part holds the separator");
+      if (part == &e.package) check(part->find("<->") == std::string::npos, "a package holds the separator");
+      else rewritable = rewritable && part->find("<->") == std::string::npos;
+      if (part != &e.package)
+        for (size_t i = 0; i < part->size(); ++i) {
+          auto c = static_cast<unsigned char>((*part)[i]);
+          bool c1 = c == 0xC2 && i + 1 < part->size() && static_cast<unsigned char>((*part)[i + 1]) <= 0x9F;
+          check(c >= 0x20 && c != 0x7F && !c1, "a name or icon address keeps a control character");
+        }
       again += *part;
       again += "<->";
     }
@@ -77,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       else check(!shortName.empty() && shortName.back() == '.', "a cut name does not end with '.'");
     }
   }
+  if (!rewritable) return 0;
   truck::Catalogue back = truck::parseCatalogue(again);
   check(back.entries.size() == cat.entries.size(), "written-out entries read back as another number");
   for (size_t i = 0; i < back.entries.size(); ++i)

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang into build-fuzz/ (or $FUZZ_BUILD_DIR)
-# and runs each for SECONDS (default 300) from its committed seed corpus in
-# fuzz/corpus/<target>/. Inputs it finds are kept in build-fuzz/corpus/<target>/
-# for the next run; a crash, leak or hang stops the script with the input
-# saved as build-fuzz/crashes/<target>-*. Usage: scripts/fuzz.sh [SECONDS [TARGET...]]
+# Builds the libFuzzer targets in the instrumented build, build-asan/ (or
+# $FUZZ_BUILD_DIR; see scripts/build-asan.sh), and runs each for SECONDS
+# (default 300) from its committed seed corpus in fuzz/corpus/<target>/.
+# Inputs it finds are kept in build-asan/corpus/<target>/ for the next run; a
+# crash, leak or hang stops the script with the input saved as
+# build-asan/crashes/<target>-*. Usage: scripts/fuzz.sh [SECONDS [TARGET...]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-300}
@@ -15,16 +16,8 @@ if [ ${#targets[@]} -eq 0 ]; then
     targets+=("${f%_fuzz.cpp}")
   done
 fi
-build=${FUZZ_BUILD_DIR:-build-fuzz}
-jobs=${JOBS:-$(nproc)}
-
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  generator=()
-  command -v ninja >/dev/null && generator=(-G Ninja)
-  CC=clang CXX=clang++ cmake -S . -B "$build" "${generator[@]}" -DTRUCK_FUZZ=ON \
-    -DTRUCK_FRONTEND=OFF -DTRUCK_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
-cmake --build "$build" --target fuzz -j "$jobs"
+build=${FUZZ_BUILD_DIR:-build-asan}
+ASAN_BUILD_DIR=$build scripts/build-asan.sh --target fuzz
 
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:allocator_may_return_null=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Builds the game and every test with AddressSanitizer, LeakSanitizer and
-# UndefinedBehaviorSanitizer into build-asan/ and runs the whole test suite.
+# UndefinedBehaviorSanitizer into build-asan/ (scripts/build-asan.sh, which
+# also builds the fuzz targets there) and runs the whole test suite.
 # Fails on any failing test and on any sanitizer report, including one made
 # by a program a test runs (reports are written to build-asan/sanitizer/).
 # Extra arguments go to ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=build-asan
+build=${ASAN_BUILD_DIR:-build-asan}
 jobs=${JOBS:-$(nproc)}
-BUILD_DIR=$build scripts/build.sh -DTRUCK_SANITIZE=ON -DTRUCK_BENCH=OFF -DTRUCK_FRONTEND=OFF
+ASAN_BUILD_DIR=$build scripts/build-asan.sh
 logs="$PWD/$build/sanitizer"
 rm -rf "$logs"
 mkdir -p "$logs"

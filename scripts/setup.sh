@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game, its tests and its tools need.
 # Safe to run again: apt-get skips what is already there.
+# lld: the linker of both builds (much quicker than the default one).
 # fonts-dejavu-core: the window's typeface, baked at several sizes with the
 # Turkish letters (without it the interface falls back to a small bitmap font).
 set -euo pipefail
@@ -12,7 +13,7 @@ PACKAGES=(
   nlohmann-json3-dev libglm-dev libfmt-dev libcli11-dev
   libsdl2-dev libimgui-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev llvm
+  clang libclang-rt-14-dev llvm lld
   xvfb xauth
   fonts-dejavu-core
 )

@@ -21,7 +21,7 @@ build_program() {
   cmake --build "$dir" --target truckgame -j "$jobs" >/dev/null
 }
 build_program build
-build_program build-asan -DTRUCK_SANITIZE=ON -DTRUCK_BENCH=OFF -DTRUCK_FRONTEND=OFF
+scripts/build-asan.sh --target truckgame >/dev/null
 work=$(mktemp -d /tmp/truck-soak.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 failed=0

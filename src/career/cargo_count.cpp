@@ -17,7 +17,7 @@ int add(PrefStore& store) {
   // zones counting in the same frame must not overwrite each other's piece.
   int n = read(store) + 1;
   store.setInt(keys::kSayi, n);
-  store.flush();
+  store.save(true);  // a failure is kept; the frame's save tells the player
   return n;
 }
 

@@ -8,7 +8,7 @@
 namespace truck {
 
 namespace {
-void setText(const Link<TextLabel>& label, std::string text) {
+void setLabelText(const Link<TextLabel>& label, std::string text) {
   if (label) label->text = std::move(text);
 }
 }  // namespace
@@ -47,17 +47,17 @@ void taskManager::taskCreator() {
   store.setFloat(keys::kItaskProfit, static_cast<float>(itaskProfit));
 
   const Device& dev = runtime().device();
-  setText(taskProfit, dev.formatInt(itaskProfit) + " + EXTRAS");
-  setText(taskDistance, distanceText(itaskDistance));
-  setText(taskTones, dev.formatInt(itaskTones) + " TONS");
+  setLabelText(taskProfit, dev.formatInt(itaskProfit) + " + EXTRAS");
+  setLabelText(taskDistance, distanceText(itaskDistance));
+  setLabelText(taskTones, dev.formatInt(itaskTones) + " TONS");
 }
 
 void taskManager::endTask() {
   const Device& dev = runtime().device();
-  setText(endDistance, distanceText(itaskDistance));
-  setText(endTones, dev.formatInt(itaskTones) + " TONS");
+  setLabelText(endDistance, distanceText(itaskDistance));
+  setLabelText(endTones, dev.formatInt(itaskTones) + " TONS");
   // The summary keeps the distance bonus's fraction; the payout drops it.
-  setText(endProfit, "Earnings $" + dev.formatInt(itaskProfit) + " + " + dev.formatInt(10 * itaskTones) + " + " +
+  setLabelText(endProfit, "Earnings $" + dev.formatInt(itaskProfit) + " + " + dev.formatInt(10 * itaskTones) + " + " +
                          dev.formatGeneral(itaskDistance / 10.f));
 
   PrefStore& store = runtime().store();

@@ -10,7 +10,7 @@
 namespace truck {
 
 namespace {
-void setActive(const Link<SceneNode>& n, bool on) {
+void setNodeActive(const Link<SceneNode>& n, bool on) {
   if (n) n->setActive(on);
 }
 }  // namespace
@@ -26,15 +26,15 @@ SceneNode* waypointManager::depot(int i) const {
 
 void waypointManager::start() {
   PrefStore& store = runtime().store();
-  for (auto& a : leaveArea) setActive(a, false);
-  for (auto& g : gorev) setActive(g, true);
-  setActive(leaveTrailerText, false);
+  for (auto& a : leaveArea) setNodeActive(a, false);
+  for (auto& g : gorev) setNodeActive(g, true);
+  setNodeActive(leaveTrailerText, false);
   store.setInt(keys::kTrailerInt, 0);
   store.setInt(keys::kLeaveArea1, 0);
   store.setInt(keys::kLeaveArea2, 0);
-  setActive(endTaskUI, false);
+  setNodeActive(endTaskUI, false);
   store.setInt(keys::kGorevAl, 0);
-  setActive(waypointUI, false);
+  setNodeActive(waypointUI, false);
   scanner_ = startRoutine(sayac());
 }
 
@@ -83,22 +83,22 @@ void waypointManager::scan() {
       dest->setActive(true);
       if (waypointUIX) waypointUIX->hedef = dest;
     }
-    setActive(openTask, true);
-    setActive(leaveTheTask, true);
+    setNodeActive(openTask, true);
+    setNodeActive(leaveTheTask, true);
     fillJobTexts();
   } else if (mesafe < kWaypointRange && jobActive) {
-    setActive(waypointUI, true);
+    setNodeActive(waypointUI, true);
     fillDistanceText();
   } else if (mesafe < kWaypointRange && !jobActive) {
-    setActive(waypointUI, true);
+    setNodeActive(waypointUI, true);
     if (SceneNode* here = depot(storedDepot(store, keys::kYakindakiTask))) {
       if (waypointUIX) waypointUIX->hedef = here;
       transform().setPosition(here->transform().position());
     }
-    setActive(openTask, false);
-    setActive(leaveTheTask, false);
+    setNodeActive(openTask, false);
+    setNodeActive(leaveTheTask, false);
   } else {
-    setActive(waypointUI, false);
+    setNodeActive(waypointUI, false);
   }
 }
 
@@ -120,16 +120,16 @@ void waypointManager::onTriggerEnter(Collider&) {
   PrefStore& store = runtime().store();
   int job = store.getInt(keys::kGorevAl);
   if (job == 0) {
-    if (taskManager) setActive(taskManager->taskUI, true);
+    if (taskManager) setNodeActive(taskManager->taskUI, true);
   } else if (job == 1) {
-    setActive(leaveTrailerText, true);
+    setNodeActive(leaveTrailerText, true);
     int dest = storedDepot(store, keys::kRandom);
-    if (dest < static_cast<int>(leaveArea.size())) setActive(leaveArea[static_cast<size_t>(dest)], true);
+    if (dest < static_cast<int>(leaveArea.size())) setNodeActive(leaveArea[static_cast<size_t>(dest)], true);
   }
 }
 
 void waypointManager::onTriggerExit(Collider&) {
-  if (taskManager) setActive(taskManager->taskUI, false);
+  if (taskManager) setNodeActive(taskManager->taskUI, false);
 }
 
 void waypointManager::gorevGor() {
@@ -140,8 +140,8 @@ void waypointManager::gorevAlBırak() {
   PrefStore& store = runtime().store();
   if (store.getInt(keys::kGorevAl) != 0) return;
   store.setInt(keys::kGorevAl, 1);
-  for (auto& g : gorev) setActive(g, false);
-  setActive(waypointUI, false);
+  for (auto& g : gorev) setNodeActive(g, false);
+  setNodeActive(waypointUI, false);
   if (trailerManagerCreerX) trailerManagerCreerX->trailerManagment();
   // Rising out of the truck's way closes the offer panel through the leave event.
   transform().setPosition(transform().position() + Vec3(0, kJobPointLift, 0));
@@ -153,36 +153,36 @@ void waypointManager::restartScanner() {
 }
 
 void waypointManager::showAllDepots() {
-  for (auto& a : leaveArea) setActive(a, false);
-  for (auto& g : gorev) setActive(g, true);
+  for (auto& a : leaveArea) setNodeActive(a, false);
+  for (auto& g : gorev) setNodeActive(g, true);
 }
 
 void waypointManager::gorevTeslim() {
   PrefStore& store = runtime().store();
   restartScanner();
   showAllDepots();
-  setActive(leaveTrailerText, false);
+  setNodeActive(leaveTrailerText, false);
   store.setInt(keys::kLeaveArea1, 0);
   store.setInt(keys::kLeaveArea2, 0);
   if (taskManager) taskManager->endTask();
-  setActive(endTaskUI, true);
+  setNodeActive(endTaskUI, true);
   if (trailerManagerCreerX) trailerManagerCreerX->trailerManagment();
   store.setInt(keys::kGorevAl, 0);
-  setActive(waypointUI, false);
+  setNodeActive(waypointUI, false);
 }
 
 void waypointManager::gorevIptal() {
   PrefStore& store = runtime().store();
   restartScanner();
   showAllDepots();
-  for (size_t i = 0; i < trailers.size() && i < 4; ++i) setActive(trailers[i], false);
-  setActive(leaveTrailerText, false);
+  for (size_t i = 0; i < trailers.size() && i < 4; ++i) setNodeActive(trailers[i], false);
+  setNodeActive(leaveTrailerText, false);
   store.setInt(keys::kTrailerInt, 0);
   store.setInt(keys::kLeaveArea1, 0);
   store.setInt(keys::kLeaveArea2, 0);
-  setActive(endTaskUI, false);
+  setNodeActive(endTaskUI, false);
   store.setInt(keys::kGorevAl, 0);
-  setActive(waypointUI, false);
+  setNodeActive(waypointUI, false);
 }
 
 void waypointManager::describe(Describer& d) {

@@ -12,7 +12,7 @@ namespace truck {
 
 namespace {
 
-constexpr float kFullTank = 100.f;
+constexpr float kStationFullTank = 100.f;
 constexpr float kChargePerUnit = 4.f;
 constexpr float kSettleBelow = -2.f;
 
@@ -41,7 +41,7 @@ void FuelStation::onTriggerStay(Collider& other) {
 void FuelStation::pump() {
   VehicleRig* rig = targetVehicle.get();
   PrefStore& store = runtime().store();
-  if (!rig || rig->fuel >= kFullTank || store.getInt(keys::kTotalMoney) < 1) return;
+  if (!rig || rig->fuel >= kStationFullTank || store.getInt(keys::kTotalMoney) < 1) return;
   float poured = refillSpeed * runtime().fixedDeltaTime();
   rig->fuel += poured;
   money -= kChargePerUnit * poured;

@@ -350,7 +350,7 @@ AutopilotResult runAutopilot(const AutopilotOptions& o) {
     }
   }
   if (rt->frameCount() >= maxFrames) pilot.say("Stopped: the game stayed paused (time scale %g)", rt->timeScale());
-  rt->store().flush();
+  bool saved = rt->store().save(true);
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   result.jobsDone = pilot.jobs();
   result.jobsCancelled = pilot.cancelled();
@@ -375,6 +375,15 @@ AutopilotResult runAutopilot(const AutopilotOptions& o) {
   std::fprintf(o.out, "wall time: %.2f s, %.0f game seconds per second\n", wall, wall > 0 ? result.gameSeconds / wall : 0.0);
   std::fprintf(o.out, "state hash: %016llx\n", static_cast<unsigned long long>(result.stateHash));
   if ((o.jobs > 0 && result.jobsDone < o.jobs) || pilot.stalled()) result.exitCode = 2;
+  if (!saved && rt->store().hasPending()) {
+    std::fprintf(stderr, "truckgame: progress since the last save is lost: %s\n", rt->store().saveError().c_str());
+    result.exitCode = 1;
+  } else if (!saved) {
+    // Values that reached the journal are safe; only the flush into the file failed.
+    std::fprintf(stderr, "truckgame: progress is saved in the store's journal, not yet in the file itself: %s\n",
+                 rt->store().saveError().c_str());
+  }
+  std::fflush(o.out);
   return result;
 }
 

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <unistd.h>
 
+#include "platform/core/json_file.h"
+
 namespace truck {
 
 namespace fs = std::filesystem;
@@ -23,13 +25,11 @@ fs::path scenesDir() {
 std::vector<fs::path> buildListFiles() {
   fs::path dir = scenesDir();
   fs::path file = dir / "build.json";
-  std::ifstream in(file);
-  if (!in) throw std::runtime_error("cannot read the build list " + file.string());
   nlohmann::json j;
   try {
-    in >> j;
-  } catch (const nlohmann::json::exception& e) {
-    throw std::runtime_error("build list " + file.string() + ": " + e.what());
+    j = readJsonInput(file);
+  } catch (const InputFileError& e) {
+    throw std::runtime_error(std::string("build list ") + e.what());
   }
   if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array())
     throw std::runtime_error("build list " + file.string() + ": expected {\"scenes\": [FILE, ...]}");

@@ -7,7 +7,7 @@
 namespace truck {
 
 namespace {
-constexpr int kMenuScene = 0;  // build index Home returns to
+constexpr int kHomeScene = 0;  // build index Home returns to
 }
 
 void PauseMenu::onEnable() { runtime().setTimeScale(0.f); }
@@ -21,7 +21,7 @@ void PauseMenu::Home() {
   // Before the load, so the menu does not start paused.
   runtime().setTimeScale(1.f);
   MissionManager::selectedMission = -1;
-  if (LoadingManager* loader = LoadingManager::instance.get()) loader->LoadScene(kMenuScene);
+  if (LoadingManager* loader = LoadingManager::instance.get()) loader->LoadScene(kHomeScene);
 }
 
 void PauseMenu::describe(Describer& d) {

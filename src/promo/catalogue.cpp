@@ -72,6 +72,19 @@ std::string toUtf8(std::u16string_view u) {
   return out;
 }
 
+// Control characters (C0, DEL, C1) would move a terminal's cursor or
+// break a line of the panel: removed.
+std::u16string_view withoutControls(std::u16string_view part, std::u16string& buffer) {
+  auto isControl = [](char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); };
+  size_t i = 0;
+  while (i < part.size() && !isControl(part[i])) ++i;
+  if (i == part.size()) return part;
+  buffer.assign(part.substr(0, i));
+  for (; i < part.size(); ++i)
+    if (!isControl(part[i])) buffer += part[i];
+  return buffer;
+}
+
 }  // namespace
 
 Catalogue parseCatalogue(std::string_view response) {
@@ -79,22 +92,33 @@ Catalogue parseCatalogue(std::string_view response) {
   std::u16string_view rest = text;
   rest = rest.size() > kPreambleUnits ? rest.substr(kPreambleUnits) : std::u16string_view();
 
-  std::vector<std::u16string_view> parts;
+  Catalogue c;
+  // One pass, keeping only the parts of entries that will be shown.
+  std::u16string_view group[3];
+  size_t inGroup = 0;
+  std::u16string name, icon;
+  auto take = [&](std::u16string_view part) {
+    ++c.partCount;
+    group[inGroup++] = part;
+    if (inGroup < 3) return;
+    inGroup = 0;
+    bool tooLong = false;
+    for (auto& g : group) tooLong = tooLong || g.size() > kMaxCataloguePartUnits;
+    if (tooLong || c.entries.size() >= kMaxCatalogueEntries) {
+      ++c.droppedEntries;
+      return;
+    }
+    c.entries.push_back({toUtf8(group[0]), toUtf8(withoutControls(group[1], name)), toUtf8(withoutControls(group[2], icon))});
+  };
   for (size_t from = 0;;) {
     size_t at = rest.find(kSeparator, from);
     if (at == std::u16string_view::npos) {
-      parts.push_back(rest.substr(from));
+      take(rest.substr(from));
       break;
     }
-    parts.push_back(rest.substr(from, at - from));
+    take(rest.substr(from, at - from));
     from = at + kSeparator.size();
   }
-
-  Catalogue c;
-  c.partCount = parts.size();
-  c.entries.reserve(parts.size() / 3);
-  for (size_t i = 0; i + 3 <= parts.size(); i += 3)
-    c.entries.push_back({toUtf8(parts[i]), toUtf8(parts[i + 1]), toUtf8(parts[i + 2])});
   return c;
 }
 

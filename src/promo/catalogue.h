@@ -16,11 +16,19 @@ struct CatalogueEntry {
   std::string iconUrl;  // icon address, used whole
 };
 
+// What one catalogue may hold; beyond it entries are dropped, not shown.
+inline constexpr size_t kMaxCatalogueEntries = 256;
+inline constexpr size_t kMaxCataloguePartUnits = 2048;  // UTF-16 units of one part
+
 struct Catalogue {
   size_t partCount = 0;                // parts after the preamble, empty ones included
-  std::vector<CatalogueEntry> entries; // one per complete group of three parts
+  std::vector<CatalogueEntry> entries; // one per complete group of three parts, at most kMaxCatalogueEntries
+  size_t droppedEntries = 0;           // beyond the entry cap, or with a part over its cap
 };
 
+// Names and icon addresses lose their control characters (every one but
+// the space); the package id stays as sent (its link encodes it). Linear in
+// the length of the answer.
 Catalogue parseCatalogue(std::string_view response);
 
 // The store page of a package: "market://details?id=" and the id. Bytes

@@ -32,7 +32,15 @@ TimedRoutine MoreAppsPanel::getApps() {
   auto req = HttpClient::of(runtime()).postForm(serverUrl(), {{"Action", "getApps"}});
   co_await WaitFor{req};
   if (req->failed()) runtime().log().line("more apps: " + req->error());
-  Catalogue cat = parseCatalogue(req->text());
+  // An error page is no catalogue, whatever its body says.
+  bool answered = !req->failed() && req->status() == 200;
+  if (!req->failed() && !answered)
+    runtime().log().line("more apps: " + req->url() + " answered with status " + std::to_string(req->status()));
+  Catalogue cat = answered ? parseCatalogue(req->text()) : Catalogue{};
+  if (cat.droppedEntries > 0)
+    runtime().log().line("more apps: " + std::to_string(cat.droppedEntries) + " catalogue entries dropped (at most " +
+                         std::to_string(kMaxCatalogueEntries) + " apps, " + std::to_string(kMaxCataloguePartUnits) +
+                         " characters a part)");
   if (cat.partCount < 2) {
     runtime().log().line("Hata. Veriler çekilemedi");
     if (status) status->setText("Error! Data is not received");
@@ -55,6 +63,8 @@ TimedRoutine MoreAppsPanel::getIcon(int rank) {
   bool loaded = false;
   if (req->failed())
     runtime().log().line("more apps: " + req->error());
+  else if (req->status() != 200)
+    runtime().log().line("more apps: icon " + req->url() + " answered with status " + std::to_string(req->status()));
   else if (!(loaded = icon->loadImage(req->bytes(), kIconLimits)))
     runtime().log().line("more apps: icon " + req->url() + " not shown: " + icon->error());
   icons.push_back(icon);

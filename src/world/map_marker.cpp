@@ -6,8 +6,9 @@ namespace truck {
 
 SceneNode* MapMarker::marked() const {
   if (follow) return follow.get();
-  if (goalOf && goalOf->node().activeInHierarchy()) return goalOf->hedef.get();
-  return nullptr;
+  if (!goalOf) return nullptr;
+  const SceneNode& gate = shownWith ? *shownWith : goalOf->node();
+  return gate.activeInHierarchy() ? goalOf->hedef.get() : nullptr;
 }
 
 void MapMarker::lateUpdate() {
@@ -20,6 +21,8 @@ void MapMarker::lateUpdate() {
                                      quatFromEuler({0.f, t.eulerAngles().y, 0.f}));
 }
 
-void MapMarker::describe(Describer& d) { d.field("follow", follow).field("goalOf", goalOf).field("icon", icon); }
+void MapMarker::describe(Describer& d) {
+  d.field("follow", follow).field("goalOf", goalOf).field("shownWith", shownWith).field("icon", icon);
+}
 
 }  // namespace truck

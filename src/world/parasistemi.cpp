@@ -27,7 +27,7 @@ void parasistemi::UpdateScore(int32_t amount) {
   para = static_cast<int32_t>(sum);
   PrefStore& store = runtime().store();
   store.setInt(keys::kPlayerScore, para);
-  store.flush();
+  store.save(true);  // a failure is kept; the frame's save tells the player
 }
 
 void parasistemi::describe(Describer& d) {

@@ -1,6 +1,8 @@
 // Recorded input files: the shorthands a person writes, what a recording
 // writes and reads back, and the messages a broken file gets.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -103,7 +105,17 @@ TEST(InputScript, BrokenFilesAreRefusedNamingTheEventAndTheFault) {
       {R"([1, 2])", "replay.json: an input file is a JSON object {\"events\": [...]}"},
       {R"({"events": 3})", "replay.json: needs \"events\", a list"},
       {R"({"events": [], "speed": 2})", "replay.json: unknown key \"speed\" (expected \"dt\", \"screen\", \"events\")"},
-      {R"({"dt": 0, "events": []})", "replay.json: \"dt\" expects a frame time in seconds above 0 and at most 1, found 0"},
+      {R"({"dt": 0, "events": []})", "replay.json: \"dt\" expects a frame time from 0.0001 to 1 seconds, found 0"},
+      {R"({"dt": 1e-30, "events": []})",
+       "replay.json: \"dt\" expects a frame time from 0.0001 to 1 seconds, found 1e-30"},
+      {R"({"events": [{"time": 1e30, "key": "w"}]})",
+       "replay.json: event 1: \"time\" expects seconds from the start (at most 100000000 frames), found 1e+30"},
+      {R"({"events": [{"frame": 1, "click": [1e300, 2]}]})",
+       "replay.json: event 1: \"click\" expects [x, y] in screen pixels, found [1e+300,2]"},
+      {R"({"events": [{"frame": 1, "drag": {"from": [0, 0], "to": [1, 1], "frames": 100000000}}]})",
+       "replay.json: event 1: \"frames\" of a drag is at most 100000"},
+      {R"({"events": [{"frame": 2147483648, "key": "w"}]})",
+       "replay.json: event 1: \"frame\" expects a whole number from 0, found 2147483648"},
       {R"({"events": [{"key": "w"}]})", "replay.json: event 1: needs \"frame\" (or \"time\")"},
       {R"({"events": [{"frame": -1, "key": "w"}]})",
        "replay.json: event 1: \"frame\" expects a whole number from 0, found -1"},
@@ -131,22 +143,45 @@ TEST(InputScript, BrokenFilesAreRefusedNamingTheEventAndTheFault) {
             "replay.json: event 1: " + unknownKeyMessage("wasd"));
 }
 
-TEST(InputScript, AFileThatIsNotJsonIsNamed) {
-  auto file = std::filesystem::temp_directory_path() / "truck_input_script_broken.json";
-  std::ofstream(file) << "{\"events\": [";
-  try {
-    InputScript::load(file);
-    ADD_FAILURE() << "loaded";
-  } catch (const InputScriptError& e) {
-    EXPECT_EQ(std::string(e.what()).rfind(file.string() + ": not valid JSON", 0), 0u) << e.what();
+TEST(InputScript, BrokenHugeAndHostileFilesAreRefusedNamingTheFile) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("truck_input_files_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  auto write = [&](const std::string& name, const std::string& text) {
+    std::ofstream(dir / name, std::ios::binary) << text;
+    return dir / name;
+  };
+  std::string deep = "{\"events\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+  fs::path fifo = dir / "fifo.json";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::path sparse = dir / "sparse.json";
+  { std::ofstream(sparse) << "{"; }
+  fs::resize_file(sparse, 100ull << 30);
+  struct Case {
+    fs::path file;
+    std::string starts;
+  } cases[] = {
+      {write("broken.json", "{\"events\": ["), "broken.json: malformed JSON: "},
+      {dir / "missing.json", "missing.json: no such file"},
+      {write("deep.json", deep), "deep.json: nested deeper than 600 levels at /events/0/0/0/0/0/.../0/0/0/0/0/0"},
+      {write("twice.json", R"({"events": [], "events": []})"),
+       "twice.json: the key \"events\" appears twice in one object at /"},
+      {"/dev/zero", "/dev/zero: is not a regular file"},
+      {fifo, "fifo.json: is not a regular file"},
+      {sparse, "sparse.json: is 107374182400 bytes, more than the limit of 67108864"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.file.string());
+    try {
+      InputScript::load(c.file);
+      ADD_FAILURE() << "loaded";
+    } catch (const InputScriptError& e) {
+      std::string what = e.what();
+      std::string want = c.file.is_absolute() && c.starts[0] == '/' ? c.starts : (dir / c.starts).string();
+      EXPECT_EQ(what.rfind(want, 0), 0u) << what;
+    }
   }
-  std::filesystem::remove(file);
-  try {
-    InputScript::load(file);
-    ADD_FAILURE() << "loaded";
-  } catch (const InputScriptError& e) {
-    EXPECT_EQ(std::string(e.what()), file.string() + ": cannot open the input file");
-  }
+  fs::remove_all(dir);
 }
 
 }  // namespace

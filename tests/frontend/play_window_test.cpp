@@ -22,6 +22,9 @@
 #include "platform/ui/toggle.h"
 #include "platform/physics/vehicle_rig.h"
 #include "platform/view/quality_settings.h"
+#include "platform/store/pref_store.h"
+#include "platform/temp_files.h"
+#include "reliability/fault_vfs.h"
 
 namespace truck {
 namespace {
@@ -253,6 +256,31 @@ TEST_F(Window, AnAdvertOverlayIsDrawnOnTopAndItsButtonClosesIt) {
   EXPECT_EQ(closed, 1);
   EXPECT_FALSE(OverlayView::of(*rt, {1280, 720}).open);
   EXPECT_EQ(rt->scenes().activeSceneName(), "FrontMenu");  // the click went no further
+}
+
+// A store that cannot save is told across the top of the window until a
+// save lands again; the game runs on under it.
+TEST_F(Window, AStoreThatCannotSaveIsToldInARedBandAcrossTheTop) {
+  testing::TempFiles dir;
+  testing::FaultVfs vfs;
+  rt->setStore(PrefStore::openFile(dir.path("progress.db")));
+  runTo(3);
+  auto bandColour = [&] {
+    Vec2 p = windowPoint({4, 716});
+    return rgbAt(game->capturedFrame(), static_cast<int>(p.x), static_cast<int>(p.y));
+  };
+  auto red = [](glm::ivec3 c) { return c.x > 110 && c.y < 60 && c.z < 60; };
+  vfs.failWith = SQLITE_FULL;
+  rt->store().setInt("coins", 5);
+  runTo(6, true);
+  EXPECT_NE(OverlayView::of(*rt, {1280, 720}).notice.find("Progress cannot be saved"), std::string::npos);
+  EXPECT_TRUE(red(bandColour()));
+  vfs.failWith = 0;
+  runTo(9, true);
+  EXPECT_TRUE(OverlayView::of(*rt, {1280, 720}).notice.empty());
+  EXPECT_FALSE(red(bandColour()));
+  EXPECT_EQ(PrefStore::openForReading(dir.path("progress.db"))->getInt("coins"), 5);
+  rt->setStore(PrefStore::inMemory());  // closed while its file system is still there
 }
 
 TEST_F(Window, EachQualityLevelDrawsTheDrivingSceneItsOwnWay) {

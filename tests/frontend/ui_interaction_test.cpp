@@ -68,7 +68,19 @@ const char* kScene = R"({
           {"name": "Entry", "components": [{"type": "RectTransform"}, {"type": "Image"},
             {"type": "Button", "onClick": [{"target": "/Canvas/Status#TextLabel", "call": "setText", "arg": "entry 3"}]}]}
          ]}]}
-     ]}
+     ]},
+    {"name": "Pause", "position": [70, 680, 0],
+     "components": [{"type": "RectTransform", "size": [100, 56]}, {"type": "Image"},
+                    {"type": "Button", "key": "escape", "onClick": [
+                      {"target": "/Canvas/Status#TextLabel", "call": "setText", "arg": "paused"},
+                      {"target": "/PausePanel", "call": "SetActive", "arg": true}]}]},
+    {"name": "PausePanel", "active": false, "position": [640, 360, 0],
+     "components": [{"type": "RectTransform", "size": [400, 300]}, {"type": "Image"}],
+     "children": [{"name": "Resume",
+       "components": [{"type": "RectTransform", "size": [200, 60]}, {"type": "Image"},
+                      {"type": "Button", "key": "escape", "onClick": [
+                        {"target": "/Canvas/Status#TextLabel", "call": "setText", "arg": "resumed"},
+                        {"target": "/PausePanel", "call": "SetActive", "arg": false}]}]}]}
   ]})";
 
 struct Ui : ::testing::Test {
@@ -115,7 +127,7 @@ TEST_F(Ui, TheTreeHoldsActiveInterfaceNodesInDrawingOrderWithScrolledOnesClipped
                                    "/Canvas/Locked/Label", "/Canvas/Status", "/Canvas/Sound", "/Canvas/Volume",
                                    "/Canvas/Name", "/Canvas/View", "/Canvas/View/Content", "/Canvas/View/Content/Entry",
                                    "/Canvas/View/Content/Entry", "/Canvas/View/Content/Entry",
-                                   "/Canvas/View/Content/Entry"};
+                                   "/Canvas/View/Content/Entry", "/Pause"};
   EXPECT_EQ(paths, want);
   const UiItem* play = tree.find(node("/Canvas/Play"));
   ASSERT_TRUE(play);
@@ -218,6 +230,21 @@ TEST_F(Ui, EscapeLeavesTheFieldAsItWasAndAClickElsewhereFinishesTheEdit) {
   click({640, 660});
   EXPECT_EQ(ui.editing(), nullptr);
   EXPECT_EQ(status(), "aliye");
+}
+
+TEST_F(Ui, EscapePressesTheTopmostButtonThatTakesItButNotWhileTyping) {
+  tap("escape");
+  EXPECT_EQ(status(), "paused");
+  EXPECT_TRUE(rt.input().getKeyDown("escape")) << "the game sees the key as well";
+  frame();
+  // The panel's button lies on top of the pause button now.
+  tap("escape");
+  EXPECT_EQ(status(), "resumed");
+  frame();
+  click(centre("/Canvas/Name"));
+  tap("escape");
+  EXPECT_EQ(status(), "resumed");
+  EXPECT_EQ(ui.editing(), nullptr);
 }
 
 TEST_F(Ui, ADragPastTheThresholdScrollsTheListAndIsNoClick) {

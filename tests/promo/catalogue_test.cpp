@@ -68,6 +68,26 @@ TEST(Catalogue, TextThatIsNotUtf8ReadsAsReplacementCharacters) {
   EXPECT_EQ(parseCatalogue(std::string(64, '\xFF')).entries.size(), 0u);
 }
 
+TEST(Catalogue, HostileCataloguesAreCappedAndLoseTheirControlCharacters) {
+  // 100,000 entries: the first 256 are kept, the rest counted as dropped.
+  std::string many = "12345";
+  for (int i = 0; i < 100000; ++i) many += "com.app" + std::to_string(i) + "<->App<->/i.png<->";
+  Catalogue cat = parseCatalogue(many);
+  EXPECT_EQ(cat.entries.size(), kMaxCatalogueEntries);
+  EXPECT_EQ(cat.droppedEntries, 100000 - kMaxCatalogueEntries);
+  EXPECT_EQ(cat.entries.back().package, "com.app255");
+  // A part over its cap drops its entry alone.
+  cat = parseCatalogue("12345com.a<->" + std::string(kMaxCataloguePartUnits + 1, 'n') + "<->/a.png<->com.b<->B<->/b.png");
+  ASSERT_EQ(cat.entries.size(), 1u);
+  EXPECT_EQ(cat.entries[0].package, "com.b");
+  EXPECT_EQ(cat.droppedEntries, 1u);
+  // Escape, CR, LF, NUL, DEL and C1 go from names and icon addresses; spaces stay.
+  cat = parseCatalogue(std::string("12345com.a<->\x1b[31mRed\r\n App\x7f\xc2\x9b<->/a\0.png", 40));
+  ASSERT_EQ(cat.entries.size(), 1u);
+  EXPECT_EQ(cat.entries[0].name, "[31mRed App");
+  EXPECT_EQ(cat.entries[0].iconUrl, "/a.png");
+}
+
 TEST(StoreLink, KeepsAValidPackageIdAndEncodesEverythingElse) {
   EXPECT_EQ(storeLink("com.example.truck_game2"), "market://details?id=com.example.truck_game2");
   EXPECT_EQ(storeLink(""), "market://details?id=");

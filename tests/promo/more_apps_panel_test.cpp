@@ -10,6 +10,8 @@
 
 #include "panel_fixture.h"
 #include "platform/loopback_server.h"
+#include "platform/services/http_client.h"
+#include "promo/catalogue.h"
 
 namespace truck {
 namespace {
@@ -90,6 +92,9 @@ class HostileServer : public testing::PanelFixture {
         std::string chunk(4096, 'y');
         return !release && sink.write(chunk.data(), chunk.size());
       });
+    } else if (how == "error") {  // an error page that reads as a catalogue
+      res.status = 500;
+      res.set_content(catalogue, "text/plain");
     } else if (how == "big") {
       res.set_content("12345" + std::string(100 * 1024, 'z') + "<->b<->c", "text/plain");
     } else if (how == "tofile") {
@@ -131,7 +136,8 @@ TEST_F(HostileServer, ACatalogueThatFailsInAnyWayEndsAsTheCatalogueError) {
   };
   for (const Case& c : {Case{"hang", "timed out"}, Case{"forever", "timed out"}, Case{"flood", "larger than 65536 bytes"},
                         Case{"big", "larger than 65536 bytes"}, Case{"tofile", "failed"}, Case{"toftp", "failed"},
-                        Case{"todict", "failed"}}) {
+                        Case{"todict", "failed"}, Case{"error", "answered with status 500"}}) {
+    catalogue = "12345com.a<->A<->/a.png";
     useBase(std::string("all_") + c.how);
     uint64_t from = rt->log().total();
     load();
@@ -187,6 +193,23 @@ TEST_F(HostileServer, IconsThatFailInAnyWayStillGiveTheirEntriesInOrder) {
   EXPECT_TRUE(loggedLine("more apps: answer from " + base + "/icon/flood", "larger than 65536 bytes"));
   EXPECT_TRUE(loggedLine("more apps: address scheme \"file\" is not fetched", ""));
   EXPECT_FALSE(node("/Canvas/Status").activeSelf());
+  EXPECT_FALSE(panel().isBusy);
+}
+
+// 100,000 entries (6 MB, within the game's answer cap) through the panel:
+// the first 256 are shown, the rest dropped with one line.
+TEST_F(HostileServer, AHugeCatalogueShowsItsFirstEntriesAndSaysOnceHowManyWentUnshown) {
+  http.settings().maxResponseBytes = HttpClient::Settings{}.maxResponseBytes;
+  catalogue = "12345";
+  for (int i = 0; i < 100000; ++i) catalogue += "com.app" + std::to_string(i) + "<->App " + std::to_string(i) + "<-><->";
+  ASSERT_LT(catalogue.size(), http.settings().maxResponseBytes);
+  useBase("ok");
+  uint64_t from = rt->log().total();
+  load();
+  framesUntilSettled();
+  ASSERT_EQ(entries().size(), kMaxCatalogueEntries);
+  EXPECT_EQ(entryName(kMaxCatalogueEntries - 1), "App 255");
+  EXPECT_EQ(rt->log().count("more apps: 99744 catalogue entries dropped (at most 256 apps, 2048 characters a part)", from), 1);
   EXPECT_FALSE(panel().isBusy);
 }
 

@@ -31,7 +31,7 @@ TEST(CommandLine, GlobalOptionsGoBeforeOrAfterTheCommand) {
       {{"scenario", scenario, "--promo-server", "ftp://x"}, 2, "--promo-server takes an http://"},
       {{"scenario", "--seed", "7", scenario}, 0, "scenario passed"},
       {{"store", "--colour", "red", "--data-dir", data}, 109, "--colour"},
-      {{"store", "--seed", "many", "--data-dir", data}, 104, "--seed"},
+      {{"store", "--seed", "many", "--data-dir", data}, 105, "--seed: takes a whole number"},
   };
   for (const Case& c : cases) {
     std::string line;
@@ -46,6 +46,50 @@ TEST(CommandLine, GlobalOptionsGoBeforeOrAfterTheCommand) {
   RunResult job = runProgram({"autopilot", "--jobs", "1", "--data-dir", data, "--seed", "7"}, scratch);
   ASSERT_EQ(job.status, 0) << job.err;
   EXPECT_EQ(PrefStore::openFile(std::filesystem::path(data) / "progress.db")->getInt("complatedLevel"), 1);
+}
+
+// Values out of range stop the program naming the option, before anything
+// runs or touches the store.
+TEST(CommandLine, ValuesOutOfRangeAreRefusedNamingTheOption) {
+  testing::TempFiles tmp;
+  const std::string data = tmp.path("data").string();
+  const std::filesystem::path scratch = tmp.path("scratch");
+  std::filesystem::create_directories(data);
+  std::filesystem::create_directories(scratch);
+  struct Case {
+    std::vector<std::string> args;
+    const char* option;
+  } cases[] = {
+      {{"autopilot", "--max-seconds", "inf"}, "--max-seconds"},
+      {{"autopilot", "--max-seconds", "1e30"}, "--max-seconds"},
+      {{"autopilot", "--max-seconds", "-5"}, "--max-seconds"},
+      {{"autopilot", "--max-seconds", "nan"}, "--max-seconds"},
+      {{"autopilot", "--max-seconds", "0"}, "--max-seconds"},
+      {{"autopilot", "--jobs", "-1"}, "--jobs"},
+      {{"play", "--frames", "-1"}, "--frames"},
+      {{"play", "--frames", "0"}, "--frames"},
+      {{"play", "--frames", "1", "--frame-time", "1e-30"}, "--frame-time"},
+      {{"play", "--frames", "1", "--frame-time", "2"}, "--frame-time"},
+      {{"--seed", "-1", "autopilot"}, "--seed"},
+      {{"--seed", "18446744073709551616", "autopilot"}, "--seed"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), {"--data-dir", data});
+    std::string line;
+    for (auto& a : args) line += a + " ";
+    SCOPED_TRACE(line);
+    RunResult r = runProgram(args, scratch);
+    EXPECT_NE(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.err.find(c.option), std::string::npos) << r.err;
+    EXPECT_LT(r.err.size(), 200u) << "a short message, not " << r.err;
+    EXPECT_TRUE(std::filesystem::is_empty(data)) << "the store was touched";
+  }
+  RunResult empty = runProgram({"--data-dir", "", "autopilot"}, scratch);
+  EXPECT_NE(empty.status, 0);
+  EXPECT_NE(empty.err.find("--data-dir"), std::string::npos) << empty.err;
+  RunResult top = runProgram({"--data-dir", data, "--seed", "18446744073709551615", "store"}, scratch);
+  EXPECT_EQ(top.status, 0) << top.err;
 }
 
 TEST(CommandLine, VersionIsPrinted) {

@@ -44,7 +44,8 @@ class StoreRefusalTest : public ::testing::Test {
     }
     good_ = readBytes(file_);
     ASSERT_GT(good_.size(), 16384u);
-    ASSERT_EQ(listDir(data_), std::set<std::string>{"progress.db"});
+    // The folder's lock file stays beside it; the kernel, not the file, holds the lock.
+    ASSERT_EQ(listDir(data_), (std::set<std::string>{"progress.db", "progress.db.lock"}));
   }
   void TearDown() override {
     std::error_code ec;
@@ -103,6 +104,13 @@ TEST_F(StoreRefusalTest, EveryCommandStopsNamingTheFileAndLeavesItAsItWas) {
     for (const auto& args : commands) {
       SCOPED_TRACE(std::string(f.name) + ", command: " + (args.size() > 2 ? args[2] : "(default)"));
       RunResult r = runProgram(args, scratch_);
+      if (std::string_view(f.reason) == "is read-only" && args.back() == "store") {
+        // Reading needs no write: the listing works on a read-only store.
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("totalMoney = 7500\n"), std::string::npos) << r.out;
+        EXPECT_EQ(readBytes(file_), before);
+        continue;
+      }
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(r.err.rfind(prefix, 0), 0u) << r.err;
       EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
@@ -111,7 +119,7 @@ TEST_F(StoreRefusalTest, EveryCommandStopsNamingTheFileAndLeavesItAsItWas) {
       }
       EXPECT_EQ(readBytes(file_), before);
       EXPECT_EQ(fs::status(file_).permissions(), perms);
-      EXPECT_EQ(listDir(data_), std::set<std::string>{"progress.db"});  // no journal made beside it
+      EXPECT_EQ(listDir(data_), (std::set<std::string>{"progress.db", "progress.db.lock"}));  // no journal made beside it
     }
   }
 }

@@ -147,7 +147,7 @@ TEST_F(PromoServerProgram, RefusesABrokenCatalogueOrAPortInUse) {
     const char* says;
   };
   for (const Case& c : {Case{{"--catalogue", bad.string()}, "needs {\"catalogue\""},
-                        Case{{"--catalogue", files.path("none.json").string()}, "cannot be read"},
+                        Case{{"--catalogue", files.path("none.json").string()}, "none.json: no such file"},
                         Case{{"--port", std::to_string(taken.port())}, "could not listen on 127.0.0.1:"}}) {
     Program p(c.args);
     std::string out, err;

@@ -1,6 +1,6 @@
 // A big-map mark takes the x, z and heading of what it marks and keeps its
-// own height; a destination mark shows only while the waypoint marker is
-// shown with a goal.
+// own height; a destination mark shows only while the waypoint marker (or
+// the node named to say so) is shown with a goal.
 #include "world/map_marker.h"
 
 #include "world/waypoint.h"
@@ -57,6 +57,23 @@ TEST_F(MapMark, ShowsTheGoalOnlyWhileTheWaypointShowsOne) {
   waypointNode->setActive(true);
   rt.frame(0.02f);
   expectVec(mark->transform().position(), {-300, -2000, 900});
+}
+
+TEST_F(MapMark, ShowsTheGoalWhileItsOwnSignShowsWhateverTheMarkerDoes) {
+  SceneNode& jobPanel = node("ActiveJob");
+  marker->goalOf = waypoint;
+  marker->shownWith = &jobPanel;
+  waypoint->hedef = depot;
+  begin();
+  struct Step {
+    bool markerShown, panelShown, iconShown;
+  } steps[] = {{false, true, true}, {true, false, false}, {true, true, true}, {false, false, false}};
+  for (const Step& s : steps) {
+    waypointNode->setActive(s.markerShown);
+    jobPanel.setActive(s.panelShown);
+    rt.frame(0.02f);
+    EXPECT_EQ(icon->activeSelf(), s.iconShown) << s.markerShown << " " << s.panelShown;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // per-frame fractions.
 #include "world/minimap_cam.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "world_fixture.h"
@@ -69,6 +70,33 @@ TEST_F(Minimap, DampingAboveOneIsHeldToOne) {
   rt.frame(0.02f);
   expectVec(camNode->transform().position(), {0, 5, -10});
   EXPECT_NEAR(std::fabs(glm::dot(camNode->transform().rotation(), identityQuat())), 1.f, 1e-5f);
+}
+
+// The driving scenes' values: high above, a little behind. A truck backing
+// up keeps its heading at the top of the map; with no distance behind, the
+// lag of the damping alone would point the map along the motion, turning it
+// round as soon as the truck reversed.
+TEST_F(Minimap, AReversingTruckKeepsItsHeadingUp) {
+  for (float behind : {40.f, 0.f}) {
+    SCOPED_TRACE(behind);
+    cam->distance = behind;
+    cam->height = 300;
+    cam->moveDamping = 0.5f;
+    cam->rotationDamping = 0.2f;
+    truckNode->transform().setPositionAndRotation({0, 0, 0}, quatFromEuler({0, 30, 0}));
+    camNode->transform().setPositionAndRotation(cam->goalPosition(), identityQuat());
+    begin();
+    Vec3 back = -truckNode->transform().forward();
+    for (int i = 0; i < 120; ++i) {  // two seconds at 20 km/h backwards
+      truckNode->transform().setPosition(truckNode->transform().position() + back * (20.f / 3.6f / 60.f));
+      rt.frame(1.f / 60.f);
+    }
+    Vec3 up = camNode->transform().up();  // the map's top, on the ground
+    up.y = 0;
+    float turned = std::acos(std::clamp(glm::dot(glm::normalize(up), -back), -1.f, 1.f)) * kRad2Deg;
+    if (behind > 0) EXPECT_LT(turned, 2.f);
+    else EXPECT_GT(turned, 170.f);
+  }
 }
 
 TEST_F(Minimap, EmptyTargetStaysPut) {

@@ -20,6 +20,7 @@ class Log {
   int count(std::string_view text, uint64_t from = 0) const;
   // Echoes every line to standard error as it is written.
   void setEcho(bool on) { echo_ = on; }
+  bool echoing() const { return echo_; }
 
  private:
   std::deque<std::string> lines_;

@@ -6,10 +6,10 @@
 namespace truck {
 
 void FieldCodec<AnimatorParameters>::read(AnimatorParameters& v, const Json& j, LinkResolver*) {
-  if (!j.is_object()) throw FieldError("expected an object of name to boolean, found " + j.dump());
+  if (!j.is_object()) throw FieldError("expected an object of name to boolean, found " + briefJson(j));
   AnimatorParameters out;
   for (auto& [name, value] : j.items()) {
-    if (!value.is_boolean()) throw FieldError("parameter " + name + ": expected a boolean, found " + value.dump());
+    if (!value.is_boolean()) throw FieldError("parameter " + name + ": expected a boolean, found " + briefJson(value));
     out[name] = value.get<bool>();
   }
   v = std::move(out);

@@ -62,7 +62,7 @@ void FieldCodec<Asset<Material>>::read(Asset<Material>& v, const Json& j, LinkRe
     v = {path, std::move(m)};
     return;
   }
-  if (!j.is_object()) throw FieldError("expected a material path or {\"color\": ..., \"emission\": ...}, found " + j.dump());
+  if (!j.is_object()) throw FieldError("expected a material path or {\"color\": ..., \"emission\": ...}, found " + briefJson(j));
   auto m = std::make_shared<Material>();
   for (auto& [key, value] : j.items()) {
     try {

@@ -20,7 +20,7 @@ void FieldCodec<MeshShape>::read(MeshShape& v, const Json& j, LinkResolver*) {
         v = k;
         return;
       }
-  throw FieldError("expected \"box\", \"cylinder\", \"sphere\" or \"plane\", found " + j.dump());
+  throw FieldError("expected \"box\", \"cylinder\", \"sphere\" or \"plane\", found " + briefJson(j));
 }
 
 Json FieldCodec<MeshShape>::write(const MeshShape& v) { return meshShapeName(v); }

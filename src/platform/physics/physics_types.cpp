@@ -3,6 +3,7 @@
 #include "platform/physics/plane_collider.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/runtime.h"
+#include "platform/physics/speedometer.h"
 #include "platform/physics/sphere_collider.h"
 #include "platform/physics/trailer_behaviour.h"
 #include "platform/physics/vehicle_light.h"
@@ -22,6 +23,7 @@ void registerPhysicsTypes(TypeRegistry& r) {
   r.add<VehicleRig>("VehicleRig");
   r.add<VehicleLight>("VehicleLight");
   r.add<TrailerBehaviour>("TrailerBehaviour");
+  r.add<Speedometer>("Speedometer");
 }
 
 }  // namespace truck

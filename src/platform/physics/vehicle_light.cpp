@@ -17,7 +17,7 @@ void FieldCodec<VehicleLightKind>::read(VehicleLightKind& v, const Json& j, Link
         v = k;
         return;
       }
-  throw FieldError("expected \"headlight\", \"brake\" or \"reverse\", found " + j.dump());
+  throw FieldError("expected \"headlight\", \"brake\" or \"reverse\", found " + briefJson(j));
 }
 
 Json FieldCodec<VehicleLightKind>::write(const VehicleLightKind& v) {

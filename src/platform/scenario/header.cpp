@@ -13,13 +13,11 @@ void Runner::checkHeader() {
                                              "locale", "adverts", "promoInit", "promoServer"};
   for (auto& [k, v] : doc_.items())
     if (!keys.count(k)) failWith("unknown header key \"" + k + "\"");
-  if (doc_.contains("dt")) {
-    const Json& d = doc_["dt"];
-    if (!d.is_number() || !(d.get<double>() > 0)) failWith("\"dt\" takes a number above 0, found " + show(d));
-    dt_ = d.get<float>();
-  }
-  if (doc_.contains("seed") && !(doc_["seed"].is_number_unsigned() || doc_["seed"].is_number_integer()))
-    failWith("\"seed\" takes a whole number, found " + show(doc_["seed"]));
+  if (doc_.contains("dt")) dt_ = frameSeconds(doc_["dt"], "dt");
+  if (doc_.contains("seed") && !doc_["seed"].is_number_unsigned() &&
+      !(doc_["seed"].is_number_integer() && doc_["seed"].get<int64_t>() >= 0))
+    failWith("\"seed\" takes a whole number from 0 to 18446744073709551615, found " + show(doc_["seed"]));
+  if (doc_.contains("fixedStep")) frameSeconds(doc_["fixedStep"], "fixedStep");
   if (!doc_.contains("steps") || !doc_["steps"].is_array()) failWith("\"steps\" takes a list of steps");
 }
 
@@ -35,10 +33,7 @@ void Runner::makeRuntime() {
   // sees of the network never depends on timing.
   HttpClient::of(*rt_).settings().finishWithinPoll = true;
 
-  if (auto it = doc_.find("fixedStep"); it != doc_.end()) {
-    if (!it->is_number() || !(it->get<double>() > 0)) failWith("\"fixedStep\" takes a number above 0");
-    rt_->setFixedStepOverride(it->get<float>());
-  }
+  if (auto it = doc_.find("fixedStep"); it != doc_.end()) rt_->setFixedStepOverride(frameSeconds(*it, "fixedStep"));
   if (auto it = doc_.find("locale"); it != doc_.end()) {
     if (!it->is_object()) failWith("\"locale\" takes {\"decimal\": .., \"group\": .., \"language\": ..}");
     Locale l = rt_->device().locale();
@@ -67,12 +62,12 @@ void Runner::writeStore(const Json& j, const std::string& what) {
     for (auto& [key, v] : values.items()) {
       if (kind == "int") {
         if (!v.is_number_integer()) failWith("store int " + key + " takes a whole number, found " + show(v));
-        long long x = v.get<long long>();
-        if (x < INT32_MIN || x > INT32_MAX) failWith("store int " + key + " does not fit in 32 bits");
-        s.setInt(key, static_cast<int32_t>(x));
+        bool fits = v.is_number_unsigned() ? v.get<uint64_t>() <= INT32_MAX
+                                           : v.get<int64_t>() >= INT32_MIN && v.get<int64_t>() <= INT32_MAX;
+        if (!fits) failWith("store int " + key + " does not fit in 32 bits");
+        s.setInt(key, static_cast<int32_t>(v.get<int64_t>()));
       } else if (kind == "float") {
-        if (!v.is_number()) failWith("store float " + key + " takes a number, found " + show(v));
-        s.setFloat(key, v.get<float>());
+        s.setFloat(key, finiteFloat(v, "store float " + key));
       } else {
         if (!v.is_string()) failWith("store string " + key + " takes a string, found " + show(v));
         s.setString(key, v.get<std::string>());

@@ -25,7 +25,18 @@ struct ScenarioFailure {
 
 [[noreturn]] inline void failWith(std::string m) { throw ScenarioFailure{std::move(m)}; }
 
-inline std::string show(const Json& j) { return j.dump(); }
+// A value in a message, cut short when it is long.
+inline std::string show(const Json& j) {
+  std::string s = j.dump();
+  return s.size() > 1000 ? s.substr(0, 1000) + "..." : s;
+}
+
+// Numbers a scenario gives, refused by name when out of their range: a
+// frame time or fixed step (kMinFixedStep..kMaxFixedStep seconds), a whole
+// number within lo..hi, a finite float.
+float frameSeconds(const Json& j, const std::string& what);
+int64_t wholeNumber(const Json& j, const std::string& what, int64_t lo, int64_t hi);
+float finiteFloat(const Json& j, const std::string& what);
 
 // Resolves links against the running scene while the scenario runs: node
 // paths skip nodes already destroyed, template files start from the
@@ -80,7 +91,7 @@ class Runner {
 
   // ---- steps ----
   void runStep(const Json& step);
-  void runFrames(int n);
+  void runFrames(int64_t n);
   void setStep(const Json& step);
   void expectStep(const Json& e);
   void checkLoads();

@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include "platform/core/json_file.h"
+
 #include "platform/scenario/matchers.h"
 #include "platform/scenario/runner.h"
 
@@ -82,24 +84,23 @@ ScenarioResult runScenario(const Json& scenario, const fs::path& file, const Sce
 
 ScenarioResult runScenarioFile(const fs::path& file, const ScenarioOptions& options) {
   Json doc;
+  nlohmann::ordered_json ordered;
   try {
-    doc = readJsonFile(file);
-  } catch (const SceneLoadError& e) {
+    std::string text = readInputFile(file);
+    doc = parseJsonText(text, file.string());
+    // Messages show each step with its keys in the order they were written.
+    ordered = parseOrderedJsonText(text, file.string());
+  } catch (const InputFileError& e) {
     ScenarioResult r;
     r.messages.push_back(e.what());
     return r;
   }
   Runner r(doc, file, options);
-  // Messages show each step with its keys in the order they were written.
-  try {
-    std::ifstream in(file, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto ordered = nlohmann::ordered_json::parse(text);
-    if (ordered.is_object() && ordered.contains("steps") && ordered["steps"].is_array())
-      for (auto& st : ordered["steps"]) r.writtenSteps.push_back(st.dump());
-  } catch (const std::exception&) {
-    r.writtenSteps.clear();
-  }
+  if (ordered.is_object() && ordered.contains("steps") && ordered["steps"].is_array())
+    for (auto& st : ordered["steps"]) {
+      std::string d = st.dump();
+      r.writtenSteps.push_back(d.size() > 1000 ? d.substr(0, 1000) + "..." : d);
+    }
   return r.run();
 }
 

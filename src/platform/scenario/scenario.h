@@ -31,6 +31,9 @@ struct ScenarioOptions {
   bool echoLog = false;
   // The build list of a scenario that gives none of its own (the game's).
   std::vector<std::filesystem::path> defaultBuild;
+  // Frames a run may take before it fails (0: no limit), for runs of
+  // untrusted files.
+  uint64_t maxFrames = 0;
 };
 
 // Runs a scenario file; relative paths in it start from its folder.

@@ -68,8 +68,7 @@ void Runner::touchStep(const Json& t) {
   allowKeys(t, {"finger", "phase", "position", "delta"});
   int finger = 0;
   if (t.contains("finger")) {
-    if (!t["finger"].is_number_integer()) failWith("\"finger\" takes a whole number");
-    finger = t["finger"].get<int>();
+    finger = static_cast<int>(wholeNumber(t["finger"], "finger", 0, 1000));
   }
   const Json& phase = need(t, "phase");
   Input& in = rt_->input();

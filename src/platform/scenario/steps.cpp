@@ -15,8 +15,33 @@ void Runner::checkLoads() {
   if (!errors.empty()) failWith("a scene load failed: " + errors.front());
 }
 
-void Runner::runFrames(int n) {
-  for (int i = 0; i < n; ++i) {
+float frameSeconds(const Json& j, const std::string& what) {
+  if (!j.is_number() || !(j.get<double>() >= kMinFixedStep && j.get<double>() <= kMaxFixedStep))
+    failWith("\"" + what + "\" takes seconds from " + fmtSeconds(kMinFixedStep) + " to " + fmtSeconds(kMaxFixedStep) +
+             ", found " + show(j));
+  return j.get<float>();
+}
+
+int64_t wholeNumber(const Json& j, const std::string& what, int64_t lo, int64_t hi) {
+  bool whole = j.is_number_integer() || j.is_number_unsigned();
+  if (!whole) failWith("\"" + what + "\" takes a whole number, found " + show(j));
+  bool fits = j.is_number_unsigned() ? j.get<uint64_t>() <= static_cast<uint64_t>(hi)
+                                     : j.get<int64_t>() >= lo && j.get<int64_t>() <= hi;
+  if (!fits)
+    failWith("\"" + what + "\" takes a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
+             ", found " + show(j));
+  return j.is_number_unsigned() ? static_cast<int64_t>(j.get<uint64_t>()) : j.get<int64_t>();
+}
+
+float finiteFloat(const Json& j, const std::string& what) {
+  if (!j.is_number() || !std::isfinite(j.get<float>())) failWith("\"" + what + "\" takes a number, found " + show(j));
+  return j.get<float>();
+}
+
+void Runner::runFrames(int64_t n) {
+  for (int64_t i = 0; i < n; ++i) {
+    if (options_.maxFrames > 0 && rt_->frameCount() >= options_.maxFrames)
+      failWith("the scenario ran more than " + std::to_string(options_.maxFrames) + " frames");
     rt_->frame(dt_);
     checkLoads();
   }
@@ -25,30 +50,29 @@ void Runner::runFrames(int n) {
 void Runner::runStep(const Json& s) {
   if (!s.is_object() || s.empty()) failWith("a step is an object such as {\"frames\": 1}");
   auto takeDt = [&] {
-    if (auto it = s.find("dt"); it != s.end()) {
-      if (!it->is_number() || !(it->get<double>() > 0)) failWith("\"dt\" takes a number above 0");
-      dt_ = it->get<float>();
-    }
+    if (auto it = s.find("dt"); it != s.end()) dt_ = frameSeconds(*it, "dt");
   };
   if (s.contains("frames")) {
     allowKeys(s, {"frames", "dt"});
-    const Json& n = s["frames"];
-    if (!n.is_number_integer() || n.get<long long>() < 0) failWith("\"frames\" takes a whole number, 0 or more");
+    int64_t n = wholeNumber(s["frames"], "frames", 0, INT32_MAX);
     takeDt();
-    runFrames(n.get<int>());
+    runFrames(n);
   } else if (s.contains("seconds")) {
     allowKeys(s, {"seconds", "dt"});
     const Json& n = s["seconds"];
-    if (!n.is_number() || n.get<double>() < 0) failWith("\"seconds\" takes a number, 0 or more");
     takeDt();
     // Whole frames until that much frame time has passed.
-    runFrames(static_cast<int>(std::ceil(n.get<double>() / dt_ - 1e-6)));
+    double frames = n.is_number() ? std::ceil(n.get<double>() / dt_ - 1e-6) : -1;
+    if (!n.is_number() || !(n.get<double>() >= 0) || !(frames <= INT32_MAX))
+      failWith("\"seconds\" takes a number from 0 to " + fmtSeconds(INT32_MAX * double(dt_)) + " (" +
+               std::to_string(INT32_MAX) + " frames of " + fmtSeconds(dt_) + " s), found " + show(n));
+    runFrames(static_cast<int64_t>(frames));
   } else if (s.contains("set")) {
     setStep(s);
   } else if (s.contains("load")) {
     allowKeys(s, {"load"});
     const Json& v = s["load"];
-    if (v.is_number_integer()) rt_->scenes().loadScene(v.get<int>());
+    if (v.is_number()) rt_->scenes().loadScene(static_cast<int>(wholeNumber(v, "load", 0, INT32_MAX)));
     else if (v.is_string()) rt_->scenes().loadScene(v.get<std::string>());
     else failWith("\"load\" takes a scene name or a build index");
   } else if (s.contains("press")) {
@@ -130,7 +154,7 @@ void Runner::runStep(const Json& s) {
     allowKeys(s, {"axis", "value"});
     const Json& v = need(s, "value");
     if (!s["axis"].is_string() || !v.is_number()) failWith("takes {\"axis\": NAME, \"value\": X}");
-    rt_->input().setAxis(s["axis"].get<std::string>(), v.get<float>());
+    rt_->input().setAxis(s["axis"].get<std::string>(), finiteFloat(v, "value"));
   } else if (s.contains("store")) {
     allowKeys(s, {"store"});
     writeStore(s["store"], "store");
@@ -145,7 +169,7 @@ void Runner::runStep(const Json& s) {
   } else if (s.contains("timeScale")) {
     allowKeys(s, {"timeScale"});
     if (!s["timeScale"].is_number()) failWith("\"timeScale\" takes a number");
-    rt_->setTimeScale(s["timeScale"].get<float>());
+    rt_->setTimeScale(finiteFloat(s["timeScale"], "timeScale"));
   } else if (s.contains("expect")) {
     allowKeys(s, {"expect"});
     if (!s["expect"].is_object()) failWith("\"expect\" takes an expectation object");

@@ -2,7 +2,9 @@
 // component listing, declared once in its describe():
 //   d.field("Truck", Truck).call("gorevGor", &waypointManager::gorevGor);
 #pragma once
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -14,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/json_file.h"
 #include "platform/core/link.h"
 #include "platform/core/math.h"
 
@@ -82,15 +85,32 @@ struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T>>> {
   }
   static void read(T& v, const Json& j, LinkResolver*) {
     if constexpr (std::is_same_v<T, bool>) {
-      if (!j.is_boolean()) throw FieldError("expected a boolean, found " + j.dump());
+      if (!j.is_boolean()) throw FieldError("expected a boolean, found " + briefJson(j));
       v = j.get<bool>();
     } else if constexpr (std::is_integral_v<T>) {
-      if (!j.is_number_integer() && !(j.is_number_float() && j.get<double>() == static_cast<double>(static_cast<long long>(j.get<double>()))))
-        throw FieldError("expected a whole number, found " + j.dump());
-      v = static_cast<T>(j.get<long long>());
+      // Range first: a value that does not fit is refused, never wrapped.
+      using L = std::numeric_limits<T>;
+      bool fits;
+      if (j.is_number_unsigned()) fits = j.get<uint64_t>() <= static_cast<uint64_t>(L::max());
+      else if (j.is_number_integer()) fits = j.get<int64_t>() >= static_cast<int64_t>(L::min()) &&
+                                             (j.get<int64_t>() < 0 || static_cast<uint64_t>(j.get<int64_t>()) <= static_cast<uint64_t>(L::max()));
+      else if (j.is_number_float()) {
+        double d = j.get<double>();
+        if (!(d == std::floor(d))) throw FieldError("expected a whole number, found " + briefJson(j));
+        double hi = std::ldexp(1.0, L::digits);
+        fits = d >= (L::is_signed ? -hi : 0.0) && d < hi;
+      } else {
+        throw FieldError("expected a whole number, found " + briefJson(j));
+      }
+      if (!fits)
+        throw FieldError("the number " + briefJson(j) + " does not fit (from " + std::to_string(L::min()) + " to " +
+                         std::to_string(L::max()) + ")");
+      v = j.is_number_float() ? static_cast<T>(j.get<double>())
+                              : j.is_number_unsigned() ? static_cast<T>(j.get<uint64_t>()) : static_cast<T>(j.get<int64_t>());
     } else {
-      if (!j.is_number()) throw FieldError("expected a number, found " + j.dump());
+      if (!j.is_number()) throw FieldError("expected a number, found " + briefJson(j));
       v = static_cast<T>(j.get<double>());
+      if (!std::isfinite(v)) throw FieldError("the number " + briefJson(j) + " is out of range");
     }
   }
   static Json write(const T& v) { return v; }
@@ -101,7 +121,7 @@ template <>
 struct FieldCodec<std::string> {
   static std::string kind() { return "string"; }
   static void read(std::string& v, const Json& j, LinkResolver*) {
-    if (!j.is_string()) throw FieldError("expected a string, found " + j.dump());
+    if (!j.is_string()) throw FieldError("expected a string, found " + briefJson(j));
     v = j.get<std::string>();
   }
   static Json write(const std::string& v) { return v; }
@@ -112,10 +132,11 @@ template <int N>
 struct VecCodec {
   template <class V>
   static void read(V& v, const Json& j) {
-    if (!j.is_array() || j.size() != N) throw FieldError("expected " + std::to_string(N) + " numbers, found " + j.dump());
+    if (!j.is_array() || j.size() != N) throw FieldError("expected " + std::to_string(N) + " numbers, found " + briefJson(j));
     for (int i = 0; i < N; ++i) {
-      if (!j[i].is_number()) throw FieldError("expected " + std::to_string(N) + " numbers, found " + j.dump());
+      if (!j[i].is_number()) throw FieldError("expected " + std::to_string(N) + " numbers, found " + briefJson(j));
       v[i] = j[i].template get<float>();
+      if (!std::isfinite(v[i])) throw FieldError("the number " + briefJson(j[i]) + " is out of range");
     }
   }
   template <class V>
@@ -160,7 +181,7 @@ template <class T>
 struct FieldCodec<std::vector<T>> {
   static std::string kind() { return "list of " + FieldCodec<T>::kind(); }
   static void read(std::vector<T>& v, const Json& j, LinkResolver* r) {
-    if (!j.is_array()) throw FieldError("expected a list, found " + j.dump());
+    if (!j.is_array()) throw FieldError("expected a list, found " + briefJson(j));
     std::vector<T> out(j.size());
     for (size_t i = 0; i < j.size(); ++i) {
       try {
@@ -195,7 +216,7 @@ struct FieldCodec<Link<T>> {
       v.reset();
       return;
     }
-    if (!j.is_string()) throw FieldError("expected a link, found " + j.dump());
+    if (!j.is_string()) throw FieldError("expected a link, found " + briefJson(j));
     std::string typeName;
     SceneNode* node = resolveLinkedNode(j.get<std::string>(), r, &typeName);
     if constexpr (std::is_same_v<T, SceneNode>) {
@@ -236,7 +257,7 @@ struct FieldCodec<Asset<T>> {
       v = {};
       return;
     }
-    if (!j.is_string()) throw FieldError("expected an asset path, found " + j.dump());
+    if (!j.is_string()) throw FieldError("expected an asset path, found " + briefJson(j));
     if (!r) throw FieldError("an asset path needs a file to be relative to");
     auto a = std::dynamic_pointer_cast<T>(r->resolveAsset(j.get<std::string>()));
     if (!a) throw FieldError("asset " + j.get<std::string>() + " is not of the field's type");

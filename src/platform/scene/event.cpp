@@ -26,16 +26,16 @@ void Event::invoke(const Json* value) const {
 }
 
 void FieldCodec<Event>::read(Event& v, const Json& j, LinkResolver* r) {
-  if (!j.is_array()) throw FieldError("expected a list of calls, found " + j.dump());
+  if (!j.is_array()) throw FieldError("expected a list of calls, found " + briefJson(j));
   Event out;
   for (size_t i = 0; i < j.size(); ++i) {
     const Json& item = j[i];
     std::string where = "call " + std::to_string(i) + ": ";
     if (!item.is_object() || !item.contains("target") || !item.contains("call") || !item["call"].is_string())
-      throw FieldError(where + "expected {\"target\": LINK, \"call\": NAME}, found " + item.dump());
+      throw FieldError(where + "expected {\"target\": LINK, \"call\": NAME}, found " + briefJson(item));
     for (auto& [k, _] : item.items())
       if (k != "target" && k != "call" && k != "arg") throw FieldError(where + "unknown key " + k);
-    if (!item["target"].is_string()) throw FieldError(where + "expected a link as target, found " + item["target"].dump());
+    if (!item["target"].is_string()) throw FieldError(where + "expected a link as target, found " + briefJson(item["target"]));
     EventCall call;
     call.call = item["call"].get<std::string>();
     if (item.contains("arg")) call.arg = item["arg"];
@@ -43,7 +43,7 @@ void FieldCodec<Event>::read(Event& v, const Json& j, LinkResolver* r) {
     SceneNode* node = resolveLinkedNode(item["target"].get<std::string>(), r, &typeName);
     try {
       if (typeName.empty() && call.call == "SetActive") {
-        if (call.arg && !call.arg->is_boolean()) throw FieldError("SetActive takes a boolean, found " + call.arg->dump());
+        if (call.arg && !call.arg->is_boolean()) throw FieldError("SetActive takes a boolean, found " + briefJson(*call.arg));
         call.node.reset(node);
       } else {
         Component* target = nullptr;

@@ -1,6 +1,7 @@
 #include "platform/scene/runtime.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace truck {
 
@@ -39,6 +40,20 @@ void Runtime::replaceScene(std::unique_ptr<Scene> next) {
   scene_->begin();
 }
 
+void Runtime::saveProgress() {
+  if (store_->save()) {
+    if (!storeTrouble_.empty()) {
+      storeTrouble_.clear();
+      log_.line("Progress saved again");
+    }
+    return;
+  }
+  if (!storeTrouble_.empty()) return;  // told already; kept and retried each frame
+  storeTrouble_ = "Progress cannot be saved: " + store_->saveError() + ". The game keeps it and tries again.";
+  log_.line(storeTrouble_);
+  if (!log_.echoing()) std::fprintf(stderr, "truckgame: %s\n", storeTrouble_.c_str());
+}
+
 void Runtime::atFrameEnd(std::function<void()> task) {
   if (inFrame_) frameEnd_.push_back(std::move(task));
   else task();
@@ -75,7 +90,7 @@ void Runtime::frame(float dt) {
   s.runRoutines();
   s.runLateUpdate();
   s.processDestroyed();
-  store_->commit();
+  saveProgress();
   input_.endFrame();
   ++frameCount_;
   inFrame_ = false;

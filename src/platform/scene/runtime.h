@@ -42,6 +42,10 @@ class Runtime {
   TypeRegistry& types() { return types_; }
   PrefStore& store() { return *store_; }
   void setStore(std::unique_ptr<PrefStore> s) { store_ = std::move(s); }
+  // What the player is told while progress cannot be saved (a full disk, an
+  // I/O error), empty while it can. The game plays on, keeps the values and
+  // tries again every frame.
+  const std::string& storeTrouble() const { return storeTrouble_; }
   Log& log() { return log_; }
   Random& random() { return random_; }
   Device& device() { return *device_; }
@@ -81,6 +85,8 @@ class Runtime {
   // One frame of dt real seconds: fixed steps, updates, routines, late
   // updates, destruction, store commit, then end-of-frame tasks.
   void frame(float dt);
+  // The frame's store commit: a failure is told once and retried.
+  void saveProgress();
   void frames(int n, float dt) {
     for (int i = 0; i < n; ++i) frame(dt);
   }
@@ -112,6 +118,7 @@ class Runtime {
   std::vector<Service*> serviceOrder_;
   std::unique_ptr<Scene> scene_;
   std::vector<std::function<void()>> frameEnd_;
+  std::string storeTrouble_;
 
   double time_ = 0, unscaledTime_ = 0, fixedAccumulator_ = 0;
   float deltaTime_ = 0, unscaledDeltaTime_ = 0;

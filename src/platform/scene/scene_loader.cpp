@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <cstdio>
 #include <sstream>
+
+#include "platform/core/json_file.h"
 
 #include "platform/scene/component.h"
 #include "platform/scene/runtime.h"
@@ -51,6 +53,20 @@ struct LoadingGuard {
   ~LoadingGuard() { set.erase(key); }
 };
 
+struct TreeSize {
+  size_t nodes = 0;
+  int levels = 0;
+};
+TreeSize treeSize(const SceneNode& n) {
+  TreeSize t{1, 1};
+  for (auto& c : n.children()) {
+    TreeSize s = treeSize(*c);
+    t.nodes += s.nodes;
+    t.levels = std::max(t.levels, s.levels + 1);
+  }
+  return t;
+}
+
 }  // namespace
 
 // ---- one file being read ----
@@ -85,7 +101,8 @@ class FileLoad : public LinkResolver {
     return (p.is_absolute() ? p : dir_ / p).lexically_normal();
   }
 
-  std::unique_ptr<SceneNode> buildNode(const Json& j, const std::string& parentPath);
+  // depth: levels above this node (0 for a top node).
+  std::unique_ptr<SceneNode> buildNode(const Json& j, const std::string& parentPath, int depth = 0);
   // Reads the fields of one object from j (all keys but "type").
   void readFields(Describable& obj, const Json& j, const std::string& typeName, const std::string& nodePath,
                   Component* asComponent);
@@ -99,6 +116,13 @@ class FileLoad : public LinkResolver {
 
  private:
   void place(SceneNode& n, const Json& j, const std::string& path);
+  // Adds nodes to the running load's count, refusing what passes the cap.
+  void count(const std::string& path, size_t nodes, const std::string& what) {
+    cache_.nodesMade_ += nodes;
+    if (cache_.nodesMade_ > kMaxSceneNodes)
+      fail(path, what + " takes the load past " + std::to_string(kMaxSceneNodes) +
+                     " nodes (templates included)");
+  }
 
   Runtime& rt_;
   AssetCache& cache_;
@@ -108,11 +132,11 @@ class FileLoad : public LinkResolver {
 
 void FileLoad::place(SceneNode& n, const Json& j, const std::string& path) {
   if (auto it = j.find("tag"); it != j.end()) {
-    if (!it->is_string()) fail(path, "\"tag\" expects a string, found " + it->dump());
+    if (!it->is_string()) fail(path, "\"tag\" expects a string, found " + briefJson(*it));
     n.setTag(it->get<std::string>());
   }
   if (auto it = j.find("active"); it != j.end()) {
-    if (!it->is_boolean()) fail(path, "\"active\" expects a boolean, found " + it->dump());
+    if (!it->is_boolean()) fail(path, "\"active\" expects a boolean, found " + briefJson(*it));
     n.setActive(it->get<bool>());
   }
   auto vec = [&](const char* key, auto apply) {
@@ -132,8 +156,8 @@ void FileLoad::place(SceneNode& n, const Json& j, const std::string& path) {
   vec("scale", [&](Vec3 v) { t.setLocalScale(v); });
 }
 
-std::unique_ptr<SceneNode> FileLoad::buildNode(const Json& j, const std::string& parentPath) {
-  if (!j.is_object()) fail(parentPath.empty() ? "/" : parentPath + "/", "a node is an object, found " + j.dump());
+std::unique_ptr<SceneNode> FileLoad::buildNode(const Json& j, const std::string& parentPath, int depth) {
+  if (!j.is_object()) fail(parentPath.empty() ? "/" : parentPath + "/", "a node is an object, found " + briefJson(j));
   auto nameIt = j.find("name");
   bool isCopy = j.contains("template");
   std::string shownName = nameIt != j.end() && nameIt->is_string() ? nameIt->get<std::string>() : "?";
@@ -141,11 +165,13 @@ std::unique_ptr<SceneNode> FileLoad::buildNode(const Json& j, const std::string&
   if (nameIt == j.end()) {
     if (!isCopy) fail(path, "a node needs a \"name\"");
   } else {
-    if (!nameIt->is_string()) fail(path, "\"name\" expects a string, found " + nameIt->dump());
+    if (!nameIt->is_string()) fail(path, "\"name\" expects a string, found " + briefJson(*nameIt));
     const std::string& name = nameIt->get_ref<const std::string&>();
     if (name.empty()) fail(path, "\"name\" is empty");
     if (name.find_first_of("/#") != std::string::npos) fail(path, "a name cannot hold '/' or '#'");
   }
+
+  if (depth >= kMaxNodeDepth) fail(path, "nodes nested deeper than " + std::to_string(kMaxNodeDepth) + " levels");
 
   std::unique_ptr<SceneNode> node;
   if (isCopy) {
@@ -154,13 +180,18 @@ std::unique_ptr<SceneNode> FileLoad::buildNode(const Json& j, const std::string&
           k != "scale")
         fail(path, "unknown key \"" + k + "\" beside \"template\" (a copy takes name, tag, active and placement)");
     const Json& t = j["template"];
-    if (!t.is_string()) fail(path, "\"template\" expects a file path, found " + t.dump());
+    if (!t.is_string()) fail(path, "\"template\" expects a file path, found " + briefJson(t));
     SceneNode* tpl = nullptr;
     try {
       tpl = &cache_.templateNode(resolvePath(t.get<std::string>()));
     } catch (const SceneLoadError& e) {
       fail(path, "template " + t.get<std::string>() + ": " + e.what());
     }
+    TreeSize size = treeSize(*tpl);
+    if (depth + size.levels > kMaxNodeDepth)
+      fail(path, "template " + t.get<std::string>() + " copied here nests nodes deeper than " +
+                     std::to_string(kMaxNodeDepth) + " levels");
+    count(path, size.nodes, "template " + t.get<std::string>() + " copied here");
     if (!cache_.scratch_) cache_.scratch_ = std::make_unique<Scene>(rt_, "");
     node = cache_.scratch_->copyTree(*tpl);
     if (nameIt != j.end()) node->setName(nameIt->get<std::string>());
@@ -173,15 +204,16 @@ std::unique_ptr<SceneNode> FileLoad::buildNode(const Json& j, const std::string&
     if (k != "name" && k != "tag" && k != "active" && k != "position" && k != "rotation" && k != "scale" &&
         k != "components" && k != "children")
       fail(path, "unknown key \"" + k + "\"");
+  count(path, 1, "this node");
   node = std::make_unique<SceneNode>(nameIt->get<std::string>());
   place(*node, j, path);
 
   if (auto it = j.find("components"); it != j.end()) {
-    if (!it->is_array()) fail(path, "\"components\" expects a list, found " + it->dump());
+    if (!it->is_array()) fail(path, "\"components\" expects a list, found " + briefJson(*it));
     for (size_t i = 0; i < it->size(); ++i) {
       const Json& c = (*it)[i];
       std::string at = "component " + std::to_string(i) + ": ";
-      if (!c.is_object()) fail(path, at + "expected {\"type\": NAME, ...}, found " + c.dump());
+      if (!c.is_object()) fail(path, at + "expected {\"type\": NAME, ...}, found " + briefJson(c));
       auto ty = c.find("type");
       if (ty == c.end() || !ty->is_string()) fail(path, at + "needs a \"type\" naming a component type");
       const std::string& type = ty->get_ref<const std::string&>();
@@ -194,8 +226,8 @@ std::unique_ptr<SceneNode> FileLoad::buildNode(const Json& j, const std::string&
     }
   }
   if (auto it = j.find("children"); it != j.end()) {
-    if (!it->is_array()) fail(path, "\"children\" expects a list, found " + it->dump());
-    for (auto& ch : *it) node->addChild(buildNode(ch, path));
+    if (!it->is_array()) fail(path, "\"children\" expects a list, found " + briefJson(*it));
+    for (auto& ch : *it) node->addChild(buildNode(ch, path, depth + 1));
   }
   return node;
 }
@@ -215,7 +247,7 @@ void FileLoad::readFields(Describable& obj, const Json& j, const std::string& ty
     try {
       if (!f) {
         if (asComponent && key == "enabled") {
-          if (!value.is_boolean()) throw FieldError("expected a boolean, found " + value.dump());
+          if (!value.is_boolean()) throw FieldError("expected a boolean, found " + briefJson(value));
           asComponent->setEnabled(value.get<bool>());
           continue;
         }
@@ -278,21 +310,17 @@ std::shared_ptr<Describable> FileLoad::resolveAsset(const std::string& path) {
 
 // ---- reading files ----
 
+std::string fmtSeconds(double s) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", s);
+  return buf;
+}
+
 Json readJsonFile(const fs::path& file) {
-  std::error_code ec;
-  if (!fs::exists(file, ec)) throw SceneLoadError(file.string() + ": no such file");
-  if (fs::is_directory(file, ec)) throw SceneLoadError(file.string() + ": is a folder, not a file");
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw SceneLoadError(file.string() + ": cannot be read");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw SceneLoadError(file.string() + ": cannot be read");
   try {
-    return Json::parse(text);
-  } catch (const Json::exception& e) {  // parse errors, and numbers too large for a double
-    std::string what = e.what();
-    if (auto p = what.find("] "); what.rfind("[json.exception", 0) == 0 && p != std::string::npos)
-      what = what.substr(p + 2);
-    throw SceneLoadError(file.string() + ": malformed JSON: " + what);
+    return readJsonInput(file);
+  } catch (const InputFileError& e) {
+    throw SceneLoadError(e.what());
   }
 }
 
@@ -312,6 +340,7 @@ SceneNode& AssetCache::templateNode(const fs::path& file) {
   std::string key = keyOf(file);
   if (auto it = templates_.find(key); it != templates_.end()) return *it->second;
   if (loading_.count(key)) throw SceneLoadError(file.string() + ": the template contains a copy of itself");
+  if (loading_.empty() && !sceneLoading_) nodesMade_ = 0;  // a load of its own
   Json doc = readJsonFile(file);
   if (!doc.is_object()) throw SceneLoadError(file.string() + ": a template file holds one node object");
   if (doc.contains("nodes")) throw SceneLoadError(file.string() + ": is a scene file, not a template of one node");
@@ -347,7 +376,7 @@ std::shared_ptr<Describable> AssetCache::asset(const fs::path& file) {
     FileLoad load(runtime_, *this, file, FileLoad::AssetFile);
     std::string type;
     if (auto ty = doc.find("type"); ty != doc.end()) {
-      if (!ty->is_string()) throw SceneLoadError(file.string() + ": \"type\" expects a type name, found " + ty->dump());
+      if (!ty->is_string()) throw SceneLoadError(file.string() + ": \"type\" expects a type name, found " + briefJson(*ty));
       type = ty->get<std::string>();
     } else {
       bool material = !doc.empty();
@@ -404,6 +433,12 @@ SceneLoadJob::~SceneLoadJob() = default;
 void SceneLoadJob::buildTree() {
   if (built_) return;
   Impl& m = *impl_;
+  m.cache.nodesMade_ = 0;
+  struct Loading {
+    bool& flag;
+    explicit Loading(bool& f) : flag(f) { flag = true; }
+    ~Loading() { flag = false; }
+  } loading(m.cache.sceneLoading_);
   if (!m.haveDoc) {
     m.doc = readJsonFile(m.file);
     m.haveDoc = true;
@@ -419,18 +454,21 @@ void SceneLoadJob::buildTree() {
     }
   std::string name = m.file.stem().string();
   if (auto it = d.find("name"); it != d.end()) {
-    if (!it->is_string()) fail("\"name\" expects a string, found " + it->dump());
+    if (!it->is_string()) fail("\"name\" expects a string, found " + briefJson(*it));
     name = it->get<std::string>();
   }
   m.scene = std::make_unique<Scene>(m.rt, name);
   if (auto it = d.find("settings"); it != d.end()) {
-    if (!it->is_object()) fail("\"settings\" expects an object, found " + it->dump());
+    if (!it->is_object()) fail("\"settings\" expects an object, found " + briefJson(*it));
     for (auto& [k, v] : it->items()) {
       try {
         if (k == "fixedStep") {
           float step = 0;
           FieldCodec<float>::read(step, v, nullptr);
-          if (!(step > 0)) throw FieldError("must be above 0, found " + v.dump());
+          // Tiny steps would never let the frame's step loop end; huge ones skip physics.
+          if (!(step >= kMinFixedStep && step <= kMaxFixedStep))
+            throw FieldError("must be from " + fmtSeconds(kMinFixedStep) + " to " + fmtSeconds(kMaxFixedStep) +
+                             " seconds, found " + briefJson(v));
           m.scene->settings().fixedStep = step;
         } else if (k == "screen") {
           FieldCodec<Vec2>::read(m.scene->settings().screen, v, nullptr);
@@ -444,7 +482,7 @@ void SceneLoadJob::buildTree() {
   }
   m.load.scene = m.scene.get();
   if (auto it = d.find("nodes"); it != d.end()) {
-    if (!it->is_array()) fail("\"nodes\" expects a list, found " + it->dump());
+    if (!it->is_array()) fail("\"nodes\" expects a list, found " + briefJson(*it));
     for (auto& n : *it) m.scene->adopt(m.load.buildNode(n, ""));
   }
   built_ = true;

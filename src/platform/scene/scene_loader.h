@@ -25,6 +25,14 @@ class SceneLoadError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Limits on what a scene file may ask for, generous for any real scene.
+inline constexpr int kMaxNodeDepth = 256;             // levels of nodes, template copies included
+inline constexpr size_t kMaxSceneNodes = 1'000'000;   // nodes one load makes, template copies included
+inline constexpr float kMinFixedStep = 1e-4f;         // seconds
+inline constexpr float kMaxFixedStep = 1.f;
+// A step or frame time in seconds as messages show it ("0.0001").
+std::string fmtSeconds(double s);
+
 // Node templates and data assets by file, each loaded once and shared for
 // the runtime's life. Template roots belong to no scene.
 class AssetCache {
@@ -59,6 +67,8 @@ class AssetCache {
   // before it is done is a cycle, except for links to its finished tree.
   std::unordered_map<std::string, SceneNode*> loading_;
   std::unique_ptr<Scene> scratch_;  // copies templates into templates
+  size_t nodesMade_ = 0;             // by the load under way, against kMaxSceneNodes
+  bool sceneLoading_ = false;        // a scene file's tree is being built
 };
 
 // One scene file on its way into the game, in two steps that an

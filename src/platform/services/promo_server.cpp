@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/core/json_file.h"
+
 namespace truck {
 
 namespace {
@@ -48,10 +50,13 @@ bool PromoServer::loadCatalogueFile(const std::filesystem::path& file) {
     error_ = "catalogue file " + file.string() + ": " + why;
     return false;
   };
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return fail("cannot be read");
-  nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-  if (doc.is_discarded()) return fail("is not JSON");
+  nlohmann::json doc;
+  try {
+    doc = readJsonInput(file);
+  } catch (const InputFileError& e) {
+    error_ = std::string("catalogue file ") + e.what();
+    return false;
+  }
   if (!doc.is_object() || !doc.contains("catalogue") || !doc["catalogue"].is_string())
     return fail("needs {\"catalogue\": TEXT, \"icons\": {PATH: FILE}}");
   std::map<std::string, fs::path> icons;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -24,7 +26,6 @@ template <class To, class From>
 constexpr To bitCast(const From& f) noexcept {
   return __builtin_bit_cast(To, f);
 }
-
 
 namespace {
 
@@ -140,7 +141,7 @@ constexpr const char* kCreateTable =
 
 // Checks an existing file through a connection that cannot write, before
 // anything may touch it: a store we cannot read must stay as it was.
-void validateExisting(const fs::path& file) {
+void validateExisting(const fs::path& file, bool forWriting) {
   std::error_code ec;
   fs::file_status st = fs::status(file, ec);
   if (ec) failFile(file, "cannot be examined (" + ec.message() + ")");
@@ -152,8 +153,8 @@ void validateExisting(const fs::path& file) {
   using P = fs::perms;
   if (access(file.c_str(), R_OK) != 0 || (perms & (P::owner_read | P::group_read | P::others_read)) == P::none)
     failFile(file, "cannot be read (permission denied)");
-  if (access(file.c_str(), W_OK) != 0 ||
-      (perms & (P::owner_write | P::group_write | P::others_write)) == P::none)
+  if (forWriting && (access(file.c_str(), W_OK) != 0 ||
+                     (perms & (P::owner_write | P::group_write | P::others_write)) == P::none))
     failFile(file, "is read-only");
 
   int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -189,20 +190,106 @@ void validateExisting(const fs::path& file) {
     if (!have.count(col)) failFile(file, std::string("has a prefs table without column ") + col);
 }
 
+std::vector<std::pair<std::string, PrefValue>> readAll(Connection& conn, const fs::path& file) {
+  sqlite3_stmt* s = conn.prepare("SELECT key, kind, ival, fval, sval FROM prefs");
+  std::vector<std::pair<std::string, PrefValue>> out;
+  int rc;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    std::string key(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
+                    static_cast<size_t>(sqlite3_column_bytes(s, 0)));
+    int64_t i = sqlite3_column_int64(s, 2);
+    switch (sqlite3_column_int(s, 1)) {
+      case kIntKind:
+        if (i < INT32_MIN || i > INT32_MAX) failFile(file, "holds an out-of-range integer under '" + key + "'");
+        out.emplace_back(std::move(key), static_cast<int32_t>(i));
+        break;
+      case kFloatKind:
+        // The bit pattern is the value; fval is there for people reading the file.
+        if (sqlite3_column_type(s, 2) == SQLITE_INTEGER)
+          out.emplace_back(std::move(key), bitCast<float>(static_cast<uint32_t>(i)));
+        else
+          out.emplace_back(std::move(key), static_cast<float>(sqlite3_column_double(s, 3)));
+        break;
+      case kStringKind: {
+        auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 4));
+        out.emplace_back(std::move(key), std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(s, 4))));
+        break;
+      }
+      default:
+        failFile(file, "holds a value of unknown kind under '" + key + "'");
+    }
+  }
+  sqlite3_reset(s);
+  if (rc != SQLITE_DONE) conn.fail("cannot be read");
+  return out;
+}
+
+// One game per data folder: an advisory lock on a file beside the store,
+// which the kernel drops when the holder dies, so no stale lock survives a
+// crash. The holder writes its process id into it for the refusal message.
+class FolderLock {
+ public:
+  explicit FolderLock(const fs::path& store) : store_(store) {
+    fd_ = ::open(lockFile().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd_ < 0) failFile(store, "cannot create its lock file " + lockFile().string() + " (" + std::strerror(errno) + ")");
+    take();
+    std::string pid = std::to_string(::getpid()) + "\n";
+    // Without the id the lock still holds; only a refusal message lacks it.
+    if (::ftruncate(fd_, 0) == 0 && ::pwrite(fd_, pid.data(), pid.size(), 0) < 0) return;
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+  // Refuses when a running copy holds the folder, before the store is even
+  // examined; makes no file (a store refused for its own faults leaves
+  // nothing beside it).
+  static void checkFree(const fs::path& store) {
+    FolderLock probe(store, 0);
+    probe.fd_ = ::open(probe.lockFile().c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (probe.fd_ >= 0) probe.take();
+  }
+
+ private:
+  FolderLock(const fs::path& store, int) : store_(store) {}
+  fs::path lockFile() const { return store_.string() + ".lock"; }
+
+  void take() {
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+    int err = errno;
+    char buf[32] = {};
+    ssize_t n = ::pread(fd_, buf, sizeof buf - 1, 0);
+    ::close(fd_);
+    fd_ = -1;
+    if (err != EWOULDBLOCK) failFile(store_, "cannot lock " + lockFile().string() + " (" + std::strerror(err) + ")");
+    long pid = n > 0 ? std::strtol(buf, nullptr, 10) : 0;
+    fs::path dir = store_.has_parent_path() ? store_.parent_path() : fs::path(".");
+    throw StoreError("data folder '" + dir.string() + "' is in use by another copy of the game (" +
+                     (pid > 0 ? "process " + std::to_string(pid) : std::string("process unknown")) + ")");
+  }
+
+  fs::path store_;
+  int fd_ = -1;
+};
+
 // One SQLite file in WAL mode; every commit is one transaction.
 class SqliteBackend final : public PrefBackend {
  public:
   explicit SqliteBackend(const fs::path& file) : file_(file) {
     std::error_code ec;
-    bool exists = fs::exists(fs::symlink_status(file, ec));
-    if (ec && ec != std::errc::no_such_file_or_directory)
-      failFile(file, "cannot be examined (" + ec.message() + ")");
-    if (exists) {
-      validateExisting(file);
-    } else if (file.has_parent_path()) {
+    if (file.has_parent_path() && !fs::exists(file.parent_path(), ec)) {
       fs::create_directories(file.parent_path(), ec);
       if (ec) failFile(file, "cannot create its folder (" + ec.message() + ")");
     }
+    FolderLock::checkFree(file);
+    bool exists = fs::exists(fs::symlink_status(file, ec));
+    if (ec && ec != std::errc::no_such_file_or_directory)
+      failFile(file, "cannot be examined (" + ec.message() + ")");
+    if (exists) validateExisting(file, true);
+    // Two copies starting at once both get here; the lock lets one through.
+    lock_ = std::make_unique<FolderLock>(file);
     conn_ = std::make_unique<Connection>(file, file.string(),
                                          SQLITE_OPEN_READWRITE | (exists ? 0 : SQLITE_OPEN_CREATE));
     // sqlite silently falls back to read-only when it cannot write.
@@ -222,39 +309,7 @@ class SqliteBackend final : public PrefBackend {
     erase_ = conn_->prepare("DELETE FROM prefs WHERE key = ?1");
   }
 
-  std::vector<std::pair<std::string, PrefValue>> loadAll() override {
-    sqlite3_stmt* s = conn_->prepare("SELECT key, kind, ival, fval, sval FROM prefs");
-    std::vector<std::pair<std::string, PrefValue>> out;
-    int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-      std::string key(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
-                      static_cast<size_t>(sqlite3_column_bytes(s, 0)));
-      int64_t i = sqlite3_column_int64(s, 2);
-      switch (sqlite3_column_int(s, 1)) {
-        case kIntKind:
-          if (i < INT32_MIN || i > INT32_MAX) failFile(file_, "holds an out-of-range integer under '" + key + "'");
-          out.emplace_back(std::move(key), static_cast<int32_t>(i));
-          break;
-        case kFloatKind:
-          // The bit pattern is the value; fval is there for people reading the file.
-          if (sqlite3_column_type(s, 2) == SQLITE_INTEGER)
-            out.emplace_back(std::move(key), bitCast<float>(static_cast<uint32_t>(i)));
-          else
-            out.emplace_back(std::move(key), static_cast<float>(sqlite3_column_double(s, 3)));
-          break;
-        case kStringKind: {
-          auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 4));
-          out.emplace_back(std::move(key), std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(s, 4))));
-          break;
-        }
-        default:
-          failFile(file_, "holds a value of unknown kind under '" + key + "'");
-      }
-    }
-    sqlite3_reset(s);
-    if (rc != SQLITE_DONE) conn_->fail("cannot be read");
-    return out;
-  }
+  std::vector<std::pair<std::string, PrefValue>> loadAll() override { return readAll(*conn_, file_); }
 
   void commit(const std::vector<Change>& changes) override {
     if (changes.empty()) return;
@@ -316,12 +371,43 @@ class SqliteBackend final : public PrefBackend {
   }
 
   fs::path file_;
+  std::unique_ptr<FolderLock> lock_;  // released after the connection closes
   std::unique_ptr<Connection> conn_;
   sqlite3_stmt* begin_ = nullptr;
   sqlite3_stmt* commit_ = nullptr;
   sqlite3_stmt* rollback_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
   sqlite3_stmt* erase_ = nullptr;
+};
+
+// A store read and never written: one that another copy of the game is
+// using, or a read-only file. Takes no lock and leaves no file behind.
+class SqliteReader final : public PrefBackend {
+ public:
+  explicit SqliteReader(const fs::path& file) : file_(file) {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(file, ec))) return;  // nothing saved yet
+    validateExisting(file, false);
+    std::string f = file.string();
+    bool journal = nonEmptyFile(f + "-wal");
+    conn_ = std::make_unique<Connection>(file, journal ? f : fileUri(file, "immutable=1"),
+                                         SQLITE_OPEN_READONLY | (journal ? 0 : SQLITE_OPEN_URI));
+    sqlite3_busy_timeout(conn_->db(), 2000);
+  }
+  std::vector<std::pair<std::string, PrefValue>> loadAll() override {
+    if (!conn_) return {};
+    auto tables = conn_->column("SELECT name FROM sqlite_schema WHERE type = 'table' AND name = 'prefs'", "cannot be read");
+    if (tables.empty()) return {};
+    return readAll(*conn_, file_);
+  }
+  void commit(const std::vector<Change>& changes) override {
+    if (!changes.empty()) failFile(file_, "was opened for reading only");
+  }
+  void flush() override {}
+
+ private:
+  fs::path file_;
+  std::unique_ptr<Connection> conn_;
 };
 
 }  // namespace
@@ -340,6 +426,7 @@ struct PrefStore::Impl {
   // At most one change per key: the last action of the frame wins.
   std::vector<PrefBackend::Change> pending;
   std::vector<Entry*> pendingEntries;  // map nodes never move, so pointers stay valid
+  std::string saveError;               // why the last save() failed
 
   const Entry* find(std::string_view key) const {
     auto it = values.find(key);
@@ -403,16 +490,18 @@ PrefStore::PrefStore(std::unique_ptr<PrefBackend> backend) : impl_(std::make_uni
 }
 
 PrefStore::~PrefStore() {
-  // The runtime commits every frame; this catches writes made after the last one.
-  try {
-    commit();
-  } catch (const StoreError& e) {
-    std::fprintf(stderr, "%s\n", e.what());
-  }
+  // The runtime commits every frame; this catches writes made after the last
+  // one. A failure already reported is not reported again.
+  bool known = !impl_->saveError.empty();
+  if (!save() && !known) std::fprintf(stderr, "%s\n", impl_->saveError.c_str());
 }
 
 std::unique_ptr<PrefStore> PrefStore::openFile(const std::filesystem::path& file) {
   return std::make_unique<PrefStore>(std::make_unique<SqliteBackend>(file));
+}
+
+std::unique_ptr<PrefStore> PrefStore::openForReading(const std::filesystem::path& file) {
+  return std::make_unique<PrefStore>(std::make_unique<SqliteReader>(file));
 }
 
 std::unique_ptr<PrefStore> PrefStore::inMemory() { return std::make_unique<PrefStore>(std::make_unique<MemoryBackend>()); }
@@ -463,6 +552,20 @@ void PrefStore::flush() {
   commit();
   impl_->backend->flush();
 }
+
+bool PrefStore::save(bool durable) {
+  try {
+    if (durable) flush();
+    else commit();
+    impl_->saveError.clear();
+    return true;
+  } catch (const StoreError& e) {
+    impl_->saveError = e.what();
+    return false;
+  }
+}
+
+const std::string& PrefStore::saveError() const { return impl_->saveError; }
 
 bool PrefStore::hasPending() const { return !impl_->pending.empty(); }
 

@@ -46,7 +46,13 @@ class PrefStore {
 
   // An SQLite file (WAL journal); throws StoreError naming the file when it
   // cannot be opened or read. The file is never overwritten or repaired.
+  // Holds the lock of its folder (FILE.lock beside it) while open: a second
+  // store on the same file, in this process or another, is refused naming
+  // the folder and the holder's process id.
   static std::unique_ptr<PrefStore> openFile(const std::filesystem::path& file);
+  // The same file for reading only: works while another copy holds it and
+  // on a read-only file; a missing file reads as empty. Commits throw.
+  static std::unique_ptr<PrefStore> openForReading(const std::filesystem::path& file);
   // Values live only as long as the store: for tests.
   static std::unique_ptr<PrefStore> inMemory();
 
@@ -71,6 +77,12 @@ class PrefStore {
   // commit(), then forces the file to permanent storage.
   void flush();
   bool hasPending() const;
+
+  // commit(), or flush() when durable, keeping a failure (a full disk, an
+  // I/O error) instead of throwing it: the values stay in memory and
+  // pending for the next save, and saveError() says why until one succeeds.
+  bool save(bool durable = false);
+  const std::string& saveError() const;
 
   // Every value, sorted by key: for hashing and listing.
   std::vector<std::pair<std::string, PrefValue>> entries() const;

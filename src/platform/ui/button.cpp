@@ -7,7 +7,7 @@ void Button::press() {
 }
 
 void Button::describe(Describer& d) {
-  d.field("onClick", onClick).field("interactable", interactable).call("press", &Button::press);
+  d.field("onClick", onClick).field("interactable", interactable).field("key", key).call("press", &Button::press);
 }
 
 }  // namespace truck

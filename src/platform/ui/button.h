@@ -1,5 +1,8 @@
-// A push button: pressing it runs its onClick event.
+// A push button: pressing it runs its onClick event. A key of its own
+// ("escape" for a pause button) presses it too while it shows.
 #pragma once
+#include <string>
+
 #include "platform/scene/component.h"
 #include "platform/scene/event.h"
 
@@ -9,6 +12,7 @@ class Button : public Component {
  public:
   Event onClick;
   bool interactable = true;
+  std::string key;  // a key's name that presses it while it is drawn; "" for none
 
   // What a click does: runs onClick when interactable, enabled and on an
   // active node; otherwise nothing. The front end and tests both call this.

@@ -22,6 +22,13 @@ Vec3 headingOf(const Transform& t) {
   return glm::length(f) > 1e-4f ? glm::normalize(f) : kForward;
 }
 
+// Markers and map icons glow: they are no part of a truck's bulk and hide
+// nothing.
+bool glowing(const MeshRenderer& r) {
+  const Material* m = r.drawnMaterial();
+  return m && Vec3(m->emission) != Vec3(0.f);
+}
+
 // A drawn shape's box: centre, unit axes and half sizes.
 struct Box {
   Vec3 centre, axis[3], half;
@@ -95,16 +102,17 @@ float FollowCamera::rearReach(const SceneNode& t) {
   const Vec3 origin = t.transform().position();
   const Vec3 back = -headingOf(t.transform());
   // The bare truck ends a little behind its own rearmost wheel; anything
-  // further back is towed.
+  // further back is towed. A towed trailer's wheels are on a body of its own.
   wheels_.clear();
   t.getAllInChildren(wheels_);
   ownReach_ = -1.f;
+  const RigidBody* own = t.getInParent<RigidBody>();
   for (WheelCollider* w : wheels_)
-    if (w->enabled())
+    if (w->enabled() && w->node().getInParent<RigidBody>() == own)
       ownReach_ = std::max(ownReach_, glm::dot(w->node().transform().position() - origin, back) + w->radius + 1.f);
   float reach = 0.f;
   for (MeshRenderer* r : shapes_) {
-    if (!r->enabled()) continue;
+    if (!r->enabled() || glowing(*r)) continue;
     Box b = boxOf(*r);
     float extent = 0.f;
     for (int i = 0; i < 3; ++i) extent += std::abs(glm::dot(b.axis[i], back)) * b.half[i];
@@ -121,9 +129,9 @@ float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
   float nearest = length;
   for (MeshRenderer* r : shapes_) {
     if (!r->enabled() || r->shape == MeshShape::Plane) continue;
-    const Material* m = r->drawnMaterial();
     // See-through shapes and glowing markers do not hide the truck.
-    if (m && (m->color.w < 0.999f || Vec3(m->emission) != Vec3(0.f))) continue;
+    if (const Material* m = r->drawnMaterial(); m && m->color.w < 0.999f) continue;
+    if (glowing(*r)) continue;
     Box b = boxOf(*r);
     // Far from the way: not worth the closer look.
     Vec3 toCentre = b.centre - from;

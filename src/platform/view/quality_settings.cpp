@@ -13,10 +13,10 @@ namespace {
 // multisampling come above it.
 constexpr std::array<RenderQuality, 6> kLevels{{
     {0.5f, 0, 0.f, 400.f, 0, 0},
-    {0.75f, 0, 0.f, 700.f, 0, 1},
+    {1.f, 0, 0.f, 700.f, 0, 1},
     {1.f, 0, 0.f, 1000.f, 0, 2},
     {1.f, 0, 0.f, 1500.f, 0, 2},
-    {1.f, 2048, 80.f, 2200.f, 2, 2},
+    {1.f, 2048, 80.f, 2200.f, 0, 2},
     {1.f, 4096, 140.f, 3000.f, 4, 2},
 }};
 

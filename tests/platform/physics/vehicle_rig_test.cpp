@@ -4,6 +4,8 @@
 
 #include "physics_fixture.h"
 #include "platform/physics/joint.h"
+#include "platform/physics/speedometer.h"
+#include "platform/ui/text_label.h"
 #include "platform/physics/trailer_behaviour.h"
 #include "platform/physics/vehicle_light.h"
 #include "platform/physics/vehicle_rig.h"
@@ -206,6 +208,31 @@ TEST_F(Rig, LightsFollowTheRig) {
   EXPECT_TRUE(brake.isLit());
   brake.setEnabled(false);
   EXPECT_FALSE(brake.isLit());
+}
+
+TEST_F(Rig, TheSpeedometerShowsTheDrivenTrucksSpeedAndGear) {
+  ground();
+  makeTruck();
+  SceneNode& hud = node("Speedometer");
+  auto& speed = node("Speed", Vec3(0.f), &hud).add<TextLabel>();
+  auto& gear = node("Gear", Vec3(0.f), &hud).add<TextLabel>();
+  auto& meter = hud.add<Speedometer>();  // no rig named: the one driven
+  meter.speedText = &speed;
+  meter.gearText = &gear;
+  begin();
+  seconds(1);
+  EXPECT_EQ(speed.text, "0 km/h");
+  EXPECT_EQ(gear.text, "1");
+  drive(1);
+  seconds(6);
+  ASSERT_GT(rig->gear(), 1);
+  EXPECT_EQ(speed.text, std::to_string(std::lround(rig->speed())) + " km/h");
+  EXPECT_EQ(gear.text, std::to_string(rig->gear()));
+  drive(-1);
+  seconds(8);
+  ASSERT_LT(rig->speed(), -2.f);
+  EXPECT_EQ(speed.text, std::to_string(std::lround(-rig->speed())) + " km/h");
+  EXPECT_EQ(gear.text, "R");
 }
 
 struct Towing : Rig {

@@ -225,7 +225,18 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"UnknownExpectation", R"([{"expect": {"colour": "/C"}}])", {"unknown expectation"}},
         FailCase{"LoadOutsideTheBuild", R"([{"load": 3}])", {"a scene load failed", "build index 3"}},
         FailCase{"ServiceKeys", R"([{"promoPopup": "openApp"}])", {"promoPopup", "no promotion popup is open"}},
-        FailCase{"Requests", R"([{"expect": {"requests": 5}}])", {"requests", "HTTP requests", "5"}}),
+        FailCase{"Requests", R"([{"expect": {"requests": 5}}])", {"requests", "HTTP requests", "5"}},
+        // Numbers out of range are refused by name, never wrapped or cut.
+        FailCase{"FramesBeyondInt", R"([{"frames": 2147483648}])",
+                 {"step 1", "\"frames\" takes a whole number from 0 to 2147483647, found 2147483648"}},
+        FailCase{"NegativeFrames", R"([{"frames": -1}])", {"\"frames\" takes a whole number from 0"}},
+        FailCase{"FractionOfFrames", R"([{"frames": 1.5}])", {"\"frames\" takes a whole number, found 1.5"}},
+        FailCase{"SecondsBeyondAnyRun", R"([{"seconds": 1e30}])", {"\"seconds\" takes a number from 0", "1e+30"}},
+        FailCase{"LoadBeyondInt", R"([{"load": 99999999999}])",
+                 {"\"load\" takes a whole number from 0 to 2147483647, found 99999999999"}},
+        FailCase{"TinyStepDt", R"([{"frames": 1, "dt": 1e-30}])", {"\"dt\" takes seconds from 0.0001 to 1, found 1e-30"}},
+        FailCase{"AxisBeyondFloat", R"([{"axis": "Horizontal", "value": 1e300}])", {"\"value\" takes a number"}},
+        FailCase{"StoreFloatBeyondFloat", R"([{"store": {"float": {"Fuel": 1e39}}}])", {"store float Fuel", "1e+39"}}),
     [](const ::testing::TestParamInfo<FailCase>& i) { return std::string(i.param.name); });
 
 TEST(ScenarioRunner, BrokenFilesAndHeadersAreFailuresNamingThem) {
@@ -247,6 +258,31 @@ TEST(ScenarioRunner, BrokenFilesAndHeadersAreFailuresNamingThem) {
   r = runScenarioFile(ordered, options());
   ASSERT_EQ(r.messages.size(), 1u);
   EXPECT_NE(r.messages[0].find("step 1 {\"expect\":{\"text\":\"/x\",\"equals\":\"a\"}}"), std::string::npos) << r.messages[0];
+
+  // Header numbers out of range, deep nesting, duplicate keys, a device as the file.
+  struct Case {
+    std::string text, says;
+  } cases[] = {
+      {R"({"scene": {"name": "x"}, "fixedStep": 1e-30, "steps": []})", "\"fixedStep\" takes seconds from 0.0001 to 1"},
+      {R"({"scene": {"name": "x"}, "dt": 5, "steps": []})", "\"dt\" takes seconds from 0.0001 to 1, found 5"},
+      {R"({"scene": {"name": "x"}, "seed": -1, "steps": []})", "\"seed\" takes a whole number from 0 to 18446744073709551615"},
+      {R"({"scene": {"name": "x", "settings": {"fixedStep": 1e-30}}, "steps": []})",
+       "settings \"fixedStep\": must be from 0.0001 to 1 seconds"},
+      {R"({"scene": {"name": "x"}, "steps": [{"frames": 1}], "steps": []})", "the key \"steps\" appears twice"},
+      {R"({"scene": {"name": "x"}, "steps": )" + std::string(100000, '[') + std::string(100000, ']') + "}",
+       "nested deeper than 600 levels"},
+  };
+  for (auto& c : cases) {
+    auto f = files.write("h.scenario.json", c.text);
+    r = runScenarioFile(f, options());
+    EXPECT_FALSE(r.passed);
+    ASSERT_FALSE(r.messages.empty());
+    EXPECT_NE(r.messages[0].find(c.says), std::string::npos) << r.messages[0];
+    EXPECT_NE(r.messages[0].find("h.scenario.json"), std::string::npos) << r.messages[0];
+  }
+  r = runScenarioFile("/dev/zero", options());
+  ASSERT_FALSE(r.messages.empty());
+  EXPECT_EQ(r.messages[0], "/dev/zero: is not a regular file (a device, FIFO or socket)");
 
   r = runScenario(Json::parse(R"({"scene": {"name": "x"}, "step": []})"), "h.scenario.json", options());
   ASSERT_EQ(r.messages.size(), 1u);

@@ -1,6 +1,7 @@
 #include "platform/scene/scene_loader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/ui/button.h"
 #include "platform/ui/input_field.h"
@@ -177,6 +178,28 @@ TEST_P(SceneLoaderErrors, RefusedWithOneMessageAndNothingLoaded) {
 
 const std::string kProbe = R"({"name": "A", "children": [{"name": "B", "components": [{"type": "Probe", )";
 
+// A node nested `levels` deep through "children".
+std::string nestedNodes(int levels) {
+  std::string s;
+  for (int i = 0; i < levels; ++i) s += R"({"name": "n", "children": [)";
+  s += R"({"name": "leaf"})";
+  for (int i = 0; i < levels; ++i) s += "]}";
+  return "{\"nodes\": [" + s + "]}";
+}
+
+// Thirty small templates, each copying the next one twice: 2^30 nodes.
+std::vector<std::pair<std::string, std::string>> templateBomb() {
+  std::vector<std::pair<std::string, std::string>> files = {{"s.json", R"({"nodes": [{"name": "R", "template": "t0.json"}]})"}};
+  for (int i = 0; i < 30; ++i) {
+    std::string next = "t" + std::to_string(i + 1) + ".json";
+    files.push_back({"t" + std::to_string(i) + ".json",
+                     i == 29 ? R"({"name": "T"})"
+                             : R"({"name": "T", "children": [{"template": ")" + next + R"("}, {"template": ")" + next +
+                                   R"("}]})"});
+  }
+  return files;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, SceneLoaderErrors,
     ::testing::Values(
@@ -246,8 +269,97 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"BrokenRosterEntry",
                    {{"s.json", "{\"nodes\": [" + kProbe + R"("roster": "r.json"}]}]}]})"},
                     {"r.json", R"({"type": "SceneNodeArray", "array": ["gone.json"]})"}},
-                   {"s.json", "field \"roster\"", "r.json", "field \"array\"", "gone.json"}}),
+                   {"s.json", "field \"roster\"", "r.json", "field \"array\"", "gone.json"}},
+        // Hostile and careless files: refused within limits, never crashing or hanging.
+        BrokenCase{"NestedBeyondTheJsonLimit", {{"s.json", nestedNodes(15000)}},
+                   {"s.json", "nested deeper than 600 levels at /nodes/0/children/0/", "/..."}},
+        BrokenCase{"NodesNestedBeyondTheirLimit", {{"s.json", nestedNodes(280)}},
+                   {"s.json", "node /n/n/n/", "nodes nested deeper than 256 levels"}},
+        BrokenCase{"WrongKindNestedDeep",
+                   {{"s.json", "{\"nodes\": [" + kProbe + "\"count\": " + std::string(100000, '[') +
+                                   std::string(100000, ']') + "}]}]}]}"}},
+                   {"s.json", "nested deeper than 600 levels"}},
+        BrokenCase{"WrongKindHuge",
+                   {{"s.json", "{\"nodes\": [" + kProbe + "\"label\": [" + std::string(200000, '1').insert(0, "\"") +
+                                   "\"]}]}]}]}"}},
+                   {"s.json", "field \"label\"", "expected a string, found [\"1111111111", "...]"}},
+        BrokenCase{"TemplateBomb", templateBomb(),
+                   {"s.json", "node /R", "t0.json", "t1.json", "t5.json", "nodes (templates included)"}},
+        BrokenCase{"TemplateThatIsADevice", {{"s.json", R"({"nodes": [{"name": "Z", "template": "/dev/zero"}]})"}},
+                   {"s.json", "node /Z", "/dev/zero: is not a regular file"}},
+        BrokenCase{"TinyFixedStep", {{"s.json", R"({"settings": {"fixedStep": 1e-30}})"}},
+                   {"s.json", "settings \"fixedStep\"", "from 0.0001 to 1 seconds", "1e-30"}},
+        BrokenCase{"HugeFixedStep", {{"s.json", R"({"settings": {"fixedStep": 30}})"}},
+                   {"s.json", "settings \"fixedStep\"", "from 0.0001 to 1 seconds"}},
+        BrokenCase{"PositionBeyondFloat", {{"s.json", R"({"nodes": [{"name": "A", "position": [1e300, 0, 0]}]})"}},
+                   {"s.json", "node /A", "\"position\"", "1e+300 is out of range"}},
+        BrokenCase{"ScaleBeyondFloat", {{"s.json", R"({"nodes": [{"name": "A", "scale": [1, 1e39, 1]}]})"}},
+                   {"s.json", "node /A", "\"scale\"", "out of range"}},
+        BrokenCase{"FloatFieldBeyondFloat", {{"s.json", "{\"nodes\": [" + kProbe + R"("speed": -1e39}]}]}]})"}},
+                   {"s.json", "field \"speed\"", "out of range"}},
+        BrokenCase{"IntegerThatDoesNotFit", {{"s.json", "{\"nodes\": [" + kProbe + R"("count": 2147483648}]}]}]})"}},
+                   {"s.json", "field \"count\"", "2147483648 does not fit"}},
+        BrokenCase{"WholeFloatThatDoesNotFit", {{"s.json", "{\"nodes\": [" + kProbe + R"("numbers": [1e30]}]}]}]})"}},
+                   {"s.json", "field \"numbers\"", "does not fit"}},
+        BrokenCase{"DuplicateKey", {{"s.json", R"({"nodes": [{"name": "A", "position": [1, 2, 3], "position": [0, 0, 0]}]})"}},
+                   {"s.json", "the key \"position\" appears twice in one object at /nodes/0"}}),
     [](const ::testing::TestParamInfo<BrokenCase>& i) { return std::string(i.param.name); });
+
+// Only regular files within the size cap are read; the rest are refused
+// before a byte is read, so a FIFO cannot hang the load nor a device or a
+// sparse giant fill memory.
+TEST_F(SceneLoaderTest, FilesThatAreNoRegularFileOrTooLargeAreRefusedUnread) {
+  std::filesystem::path fifo = files.path("fifo.json"), sparse = files.path("sparse.json");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  files.write("sparse.json", "{");
+  std::filesystem::resize_file(sparse, 100ull << 30);
+  std::filesystem::create_directories(files.path("folder.json"));
+  struct Case {
+    std::filesystem::path file;
+    std::string says;
+  } cases[] = {{fifo, "is not a regular file (a device, FIFO or socket)"},
+               {"/dev/zero", "is not a regular file (a device, FIFO or socket)"},
+               {sparse, "is 107374182400 bytes, more than the limit of 67108864"},
+               {files.path("folder.json"), "is a folder, not a file"}};
+  for (auto& c : cases) {
+    try {
+      loadSceneFile(rt, rt.scenes().assets(), c.file);
+      ADD_FAILURE() << "loaded " << c.file;
+    } catch (const SceneLoadError& e) {
+      EXPECT_EQ(std::string(e.what()), c.file.string() + ": " + c.says);
+    }
+  }
+}
+
+// The deepest tree the limits let through loads, links to its leaf, runs
+// and is freed, also in the sanitizer build, whose frames are far larger.
+TEST_F(SceneLoaderTest, TheDeepestTreeWithinTheLimitsLoadsRunsAndGoes) {
+  auto chain = [](int levels, const std::string& leaf) {
+    std::string s;
+    for (int i = 0; i < levels; ++i) s += R"({"name": "n", "position": [0, 1, 0], "children": [)";
+    s += leaf;
+    for (int i = 0; i < levels; ++i) s += "]}";
+    return s;
+  };
+  // 200 levels in the scene, then a copy of a template 56 levels deep: 256 in all.
+  files.write("deep.json", chain(55, R"({"name": "Leaf", "components": [{"type": "Probe"}]})"));
+  std::string leafPath;
+  for (int i = 0; i < 200; ++i) leafPath += "/n";
+  leafPath += "/T";
+  for (int i = 0; i < 54; ++i) leafPath += "/n";
+  leafPath += "/Leaf";
+  files.write("s.json", "{\"nodes\": [" + chain(200, R"({"template": "deep.json", "name": "T"})") +
+                            R"(, {"name": "P", "components": [{"type": "Probe", "target": ")" + leafPath + R"("}]}]})");
+  files.write("plain.json", R"({"nodes": [{"name": "P"}]})");
+  Scene& scene = run("s.json");
+  SceneNode* leaf = scene.findNode(leafPath);
+  ASSERT_NE(leaf, nullptr);
+  EXPECT_EQ(scene.findNode("/P")->get<Probe>()->target.get(), leaf);
+  EXPECT_NEAR(leaf->transform().position().y, 255.f, 1e-3f);
+  rt.frames(3, 0.02f);
+  run("plain.json");  // the deep scene is freed
+  EXPECT_EQ(rt.scene().findNode(leafPath), nullptr);
+}
 
 TEST_F(SceneLoaderTest, TemplateCopiedTwiceLinksIntoEachCopy) {
   files.write("trucks/a.json", R"({"name": "TruckA", "position": [0, 0, 5], "components": [

@@ -92,7 +92,8 @@ TEST(PromoServerFile, RefusesBrokenCatalogueFilesNamingTheFault) {
     const char* error;
   };
   for (const Case& c : {
-           Case{"{not json", "is not JSON"},
+           Case{"{not json", "malformed JSON"},
+           Case{R"({"catalogue": "a", "catalogue": "b"})", "the key \"catalogue\" appears twice"},
            Case{R"({"icons": {}})", "needs {\"catalogue\""},
            Case{R"({"catalogue": 5})", "needs {\"catalogue\""},
            Case{R"({"catalogue": "", "extra": 1})", "unknown key \"extra\""},
@@ -109,7 +110,9 @@ TEST(PromoServerFile, RefusesBrokenCatalogueFilesNamingTheFault) {
   }
   PromoServer server;
   EXPECT_FALSE(server.loadCatalogueFile(files.path("none.json")));
-  EXPECT_NE(server.error().find("cannot be read"), std::string::npos);
+  EXPECT_NE(server.error().find("no such file"), std::string::npos) << server.error();
+  EXPECT_FALSE(server.loadCatalogueFile("/dev/zero"));
+  EXPECT_EQ(server.error(), "catalogue file /dev/zero: is not a regular file (a device, FIFO or socket)");
 }
 
 TEST(PromoServerFile, TheGamesDefaultCatalogueLoads) {

@@ -278,7 +278,7 @@ TEST_F(PrefStoreTest, AFailedCommitWritesNothingAndKeepsTheChangesForLater) {
   EXPECT_EQ(store->getInt("a"), 2);  // memory keeps what the game wrote
   EXPECT_TRUE(store->hasPending());
   {
-    auto other = PrefStore::openFile(file_);
+    auto other = PrefStore::openForReading(file_);
     EXPECT_EQ(other->getInt("a"), 1);
     EXPECT_FALSE(other->hasKey("b"));
   }
@@ -433,6 +433,31 @@ TEST_F(PrefStoreTest, AFileThatIsNotAUsableStoreIsRefusedAndLeftAsItWas) {
     EXPECT_EQ(readBytes(file), before);
     EXPECT_EQ(listDir(dir_), filesBefore);  // no -wal or -shm left beside it
   }
+}
+
+TEST_F(PrefStoreTest, OneStorePerFolderWhileReadersReadAStoreInUseOrReadOnly) {
+  auto store = PrefStore::openFile(file_);
+  store->setInt("money", 5);
+  store->commit();
+  try {
+    PrefStore::openFile(file_);
+    ADD_FAILURE() << "a second store opened";
+  } catch (const StoreError& e) {
+    EXPECT_EQ(std::string(e.what()), "data folder '" + dir_.string() + "' is in use by another copy of the game (process " +
+                                         std::to_string(getpid()) + ")");
+  }
+  EXPECT_EQ(PrefStore::openForReading(file_)->getInt("money"), 5);
+  store.reset();
+  fs::permissions(file_, fs::perms::owner_read);
+  const auto filesBefore = listDir(dir_);
+  auto reader = PrefStore::openForReading(file_);
+  EXPECT_EQ(reader->getInt("money"), 5);
+  reader->setInt("money", 6);
+  EXPECT_THROW(reader->commit(), StoreError);
+  reader.reset();
+  EXPECT_EQ(listDir(dir_), filesBefore);
+  EXPECT_TRUE(PrefStore::openForReading(dir_ / "none.db")->entries().empty());
+  EXPECT_FALSE(fs::exists(dir_ / "none.db"));
 }
 
 TEST_F(PrefStoreTest, AFolderInPlaceOfTheFileIsRefused) {

@@ -48,8 +48,12 @@ void DriveManager::saveFuel() {
   VehicleRig* rig = targetVehicle.get();
   if (rig) store.setFloat(keys::kFuel, rig->fuel);
   fuelCountx = static_cast<int>(store.getFloat(keys::kFuel)) * 4;
-  setMoneyText(0, "Total Money: $" + device.formatInt(store.getInt(keys::kTotalMoney)));
-  if (totalFuel) totalFuel->setText("Fuel Quantity: " + device.formatInt(fuelCountx) + " / 400");
+  textBuffer_.assign("Total Money: $").append(device.formatInt(store.getInt(keys::kTotalMoney)));
+  setMoneyText(0, textBuffer_);
+  if (totalFuel) {
+    textBuffer_.assign("Fuel Quantity: ").append(device.formatInt(fuelCountx)).append(" / 400");
+    totalFuel->assignText(textBuffer_);
+  }
   if (!rig) return;
   // The latch keeps the warning to once until a refill from empty clears it.
   if (rig->fuel < kLowFuel && store.getInt(keys::kFuelControl) == 0) {
@@ -64,12 +68,12 @@ void DriveManager::saveFuel() {
 }
 
 void DriveManager::setMoneyText(size_t i, const std::string& text) {
-  if (i < moneyText.size() && moneyText[i]) moneyText[i]->setText(text);
+  if (i < moneyText.size() && moneyText[i]) moneyText[i]->assignText(text);
 }
 
 void DriveManager::checkMoney() {
-  std::string text = "Total Money: $" + runtime().device().formatInt(runtime().store().getInt(keys::kTotalMoney));
-  for (size_t i = 0; i < mode_.moneyTexts; ++i) setMoneyText(i, text);
+  textBuffer_.assign("Total Money: $").append(runtime().device().formatInt(runtime().store().getInt(keys::kTotalMoney)));
+  for (size_t i = 0; i < mode_.moneyTexts; ++i) setMoneyText(i, textBuffer_);
 }
 
 void DriveManager::konumAL() {

@@ -75,6 +75,7 @@ class DriveManager : public GameScript {
   void saveFuel();  // one pass of yakitkayit
   void setMoneyText(size_t i, const std::string& text);
   Mode mode_;
+  std::string textBuffer_;  // the displays' texts are formatted here, without allocating each time
 };
 
 }  // namespace truck

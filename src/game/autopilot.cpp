@@ -41,12 +41,11 @@ class Hasher {
 // argument, when one is given), in the scene or under a node.
 Button* buttonFor(const std::vector<Button*>& buttons, std::string_view op, const Json* arg = nullptr) {
   for (Button* b : buttons)
-    if (b->canPress())
+    if (b->node().activeInHierarchy() && b->canPress())
       for (auto& c : b->onClick.calls)
         if (c.call == op && (!arg || (c.arg && *c.arg == *arg))) return b;
   return nullptr;
 }
-Button* buttonFor(Scene& s, std::string_view op, const Json* arg = nullptr) { return buttonFor(s.findAll<Button>(), op, arg); }
 
 // The texts a panel shows, joined: what the player reads on it.
 std::string panelText(SceneNode& panel) {
@@ -70,9 +69,10 @@ class Pilot {
       // As a player would: the menu's career button if there is one.
       Scene& s = rt_.scene();
       Button* go = nullptr;
-      for (Button* b : s.findAll<Button>())
-        for (auto& c : b->onClick.calls)
-          if (c.arg && c.arg->is_string() && c.arg->get<std::string>() == "Career" && b->canPress()) go = b;
+      for (Button* b : buttons_.of(s))
+        if (b->node().activeInHierarchy())
+          for (auto& c : b->onClick.calls)
+            if (c.arg && c.arg->is_string() && c.arg->get<std::string>() == "Career" && b->canPress()) go = b;
       if (go) {
         say("Menu: pressing %s", go->node().name().c_str());
         go->press();
@@ -160,7 +160,7 @@ class Pilot {
       say("Job %d%s delivered: Total Money: $%d, completed jobs %d, fuel %.1f", jobs_, ofJobs().c_str(),
           rt_.store().getInt(keys::kTotalMoney), rt_.store().getInt(keys::kComplatedLevel), rig ? rig->fuel : 0.f);
       if (SceneNode* summary = rt_.scene().findNode("/Canvas/EndTaskUI"))
-        if (Button* ok = buttonFor(summary->getAllInChildren<Button>(), "SetActive")) ok->press();
+        if (Button* ok = truck::buttonFor(summary->getAllInChildren<Button>(), "SetActive")) ok->press();
       if (o_.jobs > 0 && jobs_ >= o_.jobs) return false;
     }
 
@@ -261,8 +261,14 @@ class Pilot {
     shown_ = std::move(now);
   }
 
+  // The first pressable button of the scene whose click calls the operation.
+  Button* buttonFor(Scene& s, std::string_view op, const Json* arg = nullptr) {
+    return truck::buttonFor(buttons_.of(s), op, arg);
+  }
+
   Runtime& rt_;
   const AutopilotOptions& o_;
+  SceneList<Button> buttons_;  // searched every frame, gathered only when the tree changes
   std::set<const SceneNode*> shown_;
   bool viewed_ = false;
   static constexpr double kGiveUpAfter = 900;  // game seconds without progress; the longest jobs take about 320

@@ -22,8 +22,11 @@ constexpr float kIdleRpm = 800.f, kMaxRpm = 2600.f;
 }  // namespace
 
 VehicleRig* VehicleRig::driven(const Scene& scene) {
-  for (VehicleRig* r : scene.findAll<VehicleRig>())
-    if (r->isActiveAndEnabled()) return r;
+  // Asked every frame by the speedometer and the chase camera: the rigs are
+  // gathered again only when the tree changes.
+  thread_local SceneList<VehicleRig> rigs;
+  for (VehicleRig* r : rigs.of(scene))
+    if (r->node().activeInHierarchy() && r->isActiveAndEnabled()) return r;
   return nullptr;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/scene/scene.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <stdexcept>
 
@@ -8,7 +9,16 @@
 
 namespace truck {
 
-Scene::Scene(Runtime& runtime, std::string name) : runtime_(runtime), name_(std::move(name)) {}
+namespace {
+// Shared by every scene, so a scene made where an old one stood never
+// passes for it.
+std::atomic<uint64_t> gTreeVersions{0};
+}  // namespace
+
+Scene::Scene(Runtime& runtime, std::string name)
+    : runtime_(runtime), name_(std::move(name)), treeVersion_(++gTreeVersions) {}
+
+void Scene::treeChanged() { treeVersion_ = ++gTreeVersions; }
 
 Scene::~Scene() {
   if (!tornDown_) {
@@ -33,6 +43,7 @@ SceneNode& Scene::adopt(std::unique_ptr<SceneNode> node, SceneNode* parent) {
   ref.parent_ = parent;
   if (parent) parent->children_.push_back(std::move(node));
   else roots_.push_back(std::move(node));
+  treeChanged();
 
   // Components that already lived (a survivor from the last scene) keep
   // their state and join this scene's lists.
@@ -79,6 +90,7 @@ void Scene::beginSubtree(SceneNode& root) {
 }
 
 void Scene::componentAttached(Component& c) {
+  treeChanged();
   if (begun_ && c.node_->activeInHierarchy_) awakeComponent(c);
 }
 
@@ -286,6 +298,7 @@ void Scene::endLifecycle(SceneNode& root) {
     if (auto* s = dynamic_cast<GameScript*>(c)) unregisterScript(*s);
     if (c->awoken_) c->onDestroy();
   }
+  treeChanged();
 }
 
 void Scene::destroyNow(SceneNode& n) {
@@ -302,6 +315,7 @@ void Scene::destroyNow(SceneNode& n) {
         break;
       }
   }
+  treeChanged();
 }
 
 void Scene::destroyComponentNow(Component& c) {
@@ -321,6 +335,7 @@ void Scene::destroyComponentNow(Component& c) {
       list.erase(it);
       break;
     }
+  treeChanged();
 }
 
 void Scene::processDestroyed() {
@@ -449,6 +464,7 @@ std::vector<std::unique_ptr<SceneNode>> Scene::teardown() {
     for (size_t i = 0; i < roots_.size(); ++i) endLifecycle(*roots_[i]);
   destroyNodes_.clear();
   destroyComponents_.clear();
+  treeChanged();
   return kept;
 }
 

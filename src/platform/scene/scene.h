@@ -74,6 +74,10 @@ class Scene {
     for (auto& r : roots_) r->getAllInChildren(out, includeInactive);
     return out;
   }
+  // Changes whenever a node or component joins, leaves or moves in the
+  // tree (not when one is switched on or off), so a list gathered from the
+  // tree can tell it is stale. No two scenes ever share a value.
+  uint64_t treeVersion() const { return treeVersion_; }
   // Active nodes with this tag, in scene order.
   std::vector<SceneNode*> findWithTag(std::string_view tag) const;
 
@@ -126,6 +130,7 @@ class Scene {
   friend class SceneNode;
   friend class Component;
   friend class GameScript;
+  void treeChanged();
   void nodeActivated(SceneNode& n);
   void nodeDeactivated(SceneNode& n);
   void componentAttached(Component& c);
@@ -150,6 +155,7 @@ class Scene {
   bool begun_ = false;
   bool tornDown_ = false;
   std::vector<std::unique_ptr<SceneNode>> roots_;
+  uint64_t treeVersion_;
   std::vector<GameScript*> scripts_;
   std::vector<GameScript*> pendingStarts_;
   bool scriptsDirty_ = false;
@@ -162,6 +168,39 @@ class Scene {
   std::vector<Link<SceneNode>> survivors_;
   std::unordered_map<std::type_index, std::unique_ptr<SceneSystem>> systems_;
   std::vector<SceneSystem*> systemOrder_;
+};
+
+// Every component of a kind in a scene or under a node, inactive ones too,
+// in scene order: gathered again only after the tree has changed, so a
+// per-frame search walks a list rather than the tree. Filter on
+// activeInHierarchy() where only active ones count.
+template <class T>
+class SceneList {
+ public:
+  const std::vector<T*>& of(const Scene& s) {
+    if (from_ != &s || version_ != s.treeVersion()) {
+      items_.clear();
+      for (auto& r : s.roots()) r->getAllInChildren(items_, true);
+      from_ = &s;
+      version_ = s.treeVersion();
+    }
+    return items_;
+  }
+  const std::vector<T*>& of(const SceneNode& n) {
+    // A template's tree has no version to go by.
+    if (from_ != &n || !n.scene() || version_ != n.scene()->treeVersion()) {
+      items_.clear();
+      n.getAllInChildren(items_, true);
+      from_ = &n;
+      version_ = n.scene() ? n.scene()->treeVersion() : 0;
+    }
+    return items_;
+  }
+
+ private:
+  std::vector<T*> items_;
+  const void* from_ = nullptr;
+  uint64_t version_ = 0;
 };
 
 }  // namespace truck

@@ -10,24 +10,22 @@ namespace truck {
 
 // ---- Transform ----
 
-namespace {
-void bump(SceneNode& n, uint64_t& v) {
-  (void)n;
-  ++v;
+void Transform::bump() {
+  ++version_;
+  for (SceneNode* n = &owner_; n; n = n->parent_) ++n->subtreeVersion_;
 }
-}  // namespace
 
 void Transform::setLocalPosition(Vec3 p) {
   localPosition_ = p;
-  bump(owner_, version_);
+  bump();
 }
 void Transform::setLocalRotation(Quat q) {
   localRotation_ = glm::normalize(q);
-  bump(owner_, version_);
+  bump();
 }
 void Transform::setLocalScale(Vec3 s) {
   localScale_ = s;
-  bump(owner_, version_);
+  bump();
 }
 
 Quat Transform::rotation() const {
@@ -63,8 +61,18 @@ Vec3 Transform::inverseTransformPoint(Vec3 world) const {
 }
 
 Mat4 Transform::localToWorld() const {
-  Mat4 m = glm::translate(Mat4(1.f), position()) * glm::mat4_cast(rotation());
-  return glm::scale(m, lossyScale());
+  // position(), rotation() and lossyScale() in one walk up the tree, the
+  // same sums in the same order.
+  Vec3 p = localPosition_, s = localScale_;
+  Quat q = localRotation_;
+  for (SceneNode* n = owner_.parent(); n; n = n->parent()) {
+    const Transform& t = n->transform();
+    p = t.localPosition_ + t.localRotation_ * (t.localScale_ * p);
+    q = t.localRotation_ * q;
+    s *= t.localScale_;
+  }
+  Mat4 m = glm::translate(Mat4(1.f), p) * glm::mat4_cast(q);
+  return glm::scale(m, s);
 }
 
 void Transform::setPosition(Vec3 p) {
@@ -188,6 +196,7 @@ void SceneNode::setParent(SceneNode* parent, bool keepWorld) {
   parent_ = parent;
   if (parent) parent->children_.push_back(std::move(self));
   else scene_->roots_.push_back(std::move(self));
+  scene_->treeChanged();
 
   if (keepWorld) {
     Vec3 ps = parent ? parent->transform_.lossyScale() : Vec3(1.f);
@@ -196,7 +205,7 @@ void SceneNode::setParent(SceneNode* parent, bool keepWorld) {
     transform_.setPosition(wp);
     transform_.setRotation(wr);
   } else {
-    ++transform_.version_;
+    transform_.bump();
   }
   refreshActive(parent ? parent->activeInHierarchy_ : true);
 }

@@ -61,6 +61,7 @@ class Transform {
  private:
   friend class Scene;
   friend class SceneNode;
+  void bump();
   SceneNode& owner_;
   Vec3 localPosition_{0.f};
   Quat localRotation_ = identityQuat();
@@ -85,6 +86,9 @@ class SceneNode : public Object {
   void setActive(bool on);
 
   SceneNode* parent() const { return parent_; }
+  // Bumped on every write to the placement of this node or of any node
+  // below it, so a subtree that holds still can be told at its top.
+  uint64_t subtreeVersion() const { return subtreeVersion_; }
   const std::vector<std::unique_ptr<SceneNode>>& children() const { return children_; }
   size_t childCount() const { return children_.size(); }
   SceneNode* child(size_t i) const { return i < children_.size() ? children_[i].get() : nullptr; }
@@ -183,6 +187,7 @@ class SceneNode : public Object {
   bool activeInHierarchy_ = false;
   bool notifiedActive_ = false;  // the state components were last told of
   SceneNode* parent_ = nullptr;
+  uint64_t subtreeVersion_ = 0;
   Scene* scene_ = nullptr;
   Transform transform_;
   std::vector<std::unique_ptr<SceneNode>> children_;

@@ -6,6 +6,7 @@
 // line fontSize / 10 world units tall, times the node's scale.
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "platform/scene/component.h"
 
@@ -18,6 +19,9 @@ class TextLabel : public Component {
   Color color{1.f, 1.f, 1.f, 1.f};
 
   void setText(std::string t) { text = std::move(t); }
+  // The same into the text's own buffer: a number changing every second
+  // costs no allocation once the buffer is big enough.
+  void assignText(std::string_view t) { text.assign(t); }
   void describe(Describer& d) override;
 };
 

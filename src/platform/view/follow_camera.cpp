@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/media/mesh_renderer.h"
 #include "platform/physics/rigid_body.h"
@@ -29,10 +30,7 @@ bool glowing(const MeshRenderer& r) {
   return m && Vec3(m->emission) != Vec3(0.f);
 }
 
-// A drawn shape's box: centre, unit axes and half sizes.
-struct Box {
-  Vec3 centre, axis[3], half;
-};
+using Box = FollowCamera::Box;
 
 Box boxOf(const MeshRenderer& r) {
   Mat4 m = r.node().transform().localToWorld();
@@ -89,58 +87,146 @@ bool FollowCamera::partOfTrain(const SceneNode& n) const {
 
 float FollowCamera::rearReach(const SceneNode& t) {
   trailer_ = nullptr;
-  shapes_.clear();
-  t.getAllInChildren(shapes_);
   if (auto* rig = t.getInParent<VehicleRig>())
     for (auto& w : rig->extraRearWheels())
       if (w)
         if (auto* body = w->node().getInParent<RigidBody>(); body && body->node().activeInHierarchy()) {
           trailer_ = &body->node();
-          trailer_->getAllInChildren(shapes_);
           break;
         }
   const Vec3 origin = t.transform().position();
   const Vec3 back = -headingOf(t.transform());
   // The bare truck ends a little behind its own rearmost wheel; anything
   // further back is towed. A towed trailer's wheels are on a body of its own.
-  wheels_.clear();
-  t.getAllInChildren(wheels_);
   ownReach_ = -1.f;
   const RigidBody* own = t.getInParent<RigidBody>();
-  for (WheelCollider* w : wheels_)
-    if (w->enabled() && w->node().getInParent<RigidBody>() == own)
+  for (WheelCollider* w : wheels_.of(t))
+    if (w->node().activeInHierarchy() && w->enabled() && w->node().getInParent<RigidBody>() == own)
       ownReach_ = std::max(ownReach_, glm::dot(w->node().transform().position() - origin, back) + w->radius + 1.f);
   float reach = 0.f;
-  for (MeshRenderer* r : shapes_) {
-    if (!r->enabled() || glowing(*r)) continue;
-    Box b = boxOf(*r);
-    float extent = 0.f;
-    for (int i = 0; i < 3; ++i) extent += std::abs(glm::dot(b.axis[i], back)) * b.half[i];
-    reach = std::max(reach, glm::dot(b.centre - origin, back) + extent);
-  }
+  auto reachOf = [&](const std::vector<MeshRenderer*>& shapes) {
+    for (MeshRenderer* r : shapes) {
+      if (!r->node().activeInHierarchy() || !r->enabled() || glowing(*r)) continue;
+      Box b = boxOf(*r);
+      float extent = 0.f;
+      for (int i = 0; i < 3; ++i) extent += std::abs(glm::dot(b.axis[i], back)) * b.half[i];
+      reach = std::max(reach, glm::dot(b.centre - origin, back) + extent);
+    }
+  };
+  reachOf(trainShapes_.of(t));
+  if (trailer_) reachOf(trailerShapes_.of(*trailer_));
   return reach;
+}
+
+void FollowCamera::gatherShapes(const Scene& scene) {
+  if (shapesTree_ == scene.treeVersion()) return;
+  shapesTree_ = scene.treeVersion();
+  sceneShapes_.clear();
+  groups_.clear();
+  for (auto& top : scene.roots()) {
+    size_t begin = sceneShapes_.size();
+    top->getAllInChildren(sceneShapes_, true);
+    if (sceneShapes_.size() > begin) groups_.push_back({top.get(), begin, sceneShapes_.size()});
+  }
+  boxes_.assign(sceneShapes_.size(), KnownBox{});
+  bounds_.resize(sceneShapes_.size());
+  for (size_t i = 0; i < sceneShapes_.size(); ++i) forget(i);
+}
+
+void FollowCamera::forget(size_t i) {
+  boxes_[i].known = false;
+  bounds_[i] = {Vec3(0.f), std::numeric_limits<float>::infinity()};
+}
+
+void FollowCamera::indexGroup(Group& g) {
+  // Far-reaching shapes and those whose box is not known yet are looked at
+  // every time; the rest are found by where their centres stand along x.
+  g.always.clear();
+  g.byX.clear();
+  g.spread = 0.f;
+  for (size_t i = g.begin; i < g.end; ++i) {
+    const Bound& b = bounds_[i];
+    if (!(b.reach <= kIndexedReach) || !std::isfinite(b.centre.x) || !std::isfinite(b.centre.z)) {
+      g.always.push_back(static_cast<uint32_t>(i));
+    } else {
+      g.byX.push_back(static_cast<uint32_t>(i));
+      g.spread = std::max(g.spread, b.reach);
+    }
+  }
+  std::sort(g.byX.begin(), g.byX.end(), [&](uint32_t a, uint32_t b) { return bounds_[a].centre.x < bounds_[b].centre.x; });
+  g.xs.resize(g.byX.size());
+  for (size_t k = 0; k < g.byX.size(); ++k) g.xs[k] = bounds_[g.byX[k]].centre.x;
+  g.indexed = true;
 }
 
 float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
   Scene* scene = node().scene();
   if (!scene || length <= 0.f) return length;
-  shapes_.clear();
-  for (auto& root : scene->roots()) root->getAllInChildren(shapes_);
-  float nearest = length;
-  for (MeshRenderer* r : shapes_) {
-    if (!r->enabled() || r->shape == MeshShape::Plane) continue;
-    // See-through shapes and glowing markers do not hide the truck.
-    if (const Material* m = r->drawnMaterial(); m && m->color.w < 0.999f) continue;
-    if (glowing(*r)) continue;
-    Box b = boxOf(*r);
-    // Far from the way: not worth the closer look.
-    Vec3 toCentre = b.centre - from;
+  gatherShapes(*scene);
+  // Far from the way: not worth the closer look.
+  auto farOff = [&](Vec3 centre, float reach) {
+    Vec3 toCentre = centre - from;
     float along = std::clamp(glm::dot(toCentre, dir), 0.f, length);
-    float bound = glm::length(b.half) + clearance;
-    if (glm::dot(toCentre - dir * along, toCentre - dir * along) > bound * bound) continue;
-    if (partOfTrain(r->node())) continue;
-    float hit = rayEntersBox(b, from, dir, clearance);
+    float bound = reach + clearance;
+    return glm::dot(toCentre - dir * along, toCentre - dir * along) > bound * bound;
+  };
+  float nearest = length;
+  // A shape checked in full, its box brought up to date; `still` when
+  // nothing around it has moved, so a shape left out need not be forgotten.
+  auto look = [&](size_t i, bool still) {
+    if (still && farOff(bounds_[i].centre, bounds_[i].reach)) return;
+    MeshRenderer* r = sceneShapes_[i];
+    const Material* m = r->drawnMaterial();
+    // See-through shapes and glowing markers do not hide the truck.
+    if (!r->node().activeInHierarchy() || !r->enabled() || r->shape == MeshShape::Plane ||
+        (m && m->color.w < 0.999f) || glowing(*r) || partOfTrain(r->node())) {
+      // Left unchecked while things move: not to be trusted later.
+      if (!still) forget(i);
+      return;
+    }
+    KnownBox& known = boxes_[i];
+    if (!known.known || known.watch.changed()) {
+      known.box = boxOf(*r);
+      known.watch.record(&r->node(), nullptr);
+      known.known = true;
+      bounds_[i] = {known.box.centre, glm::length(known.box.half)};
+    }
+    if (farOff(bounds_[i].centre, bounds_[i].reach)) return;
+    float hit = rayEntersBox(known.box, from, dir, clearance);
     if (hit >= 0.f && hit < nearest) nearest = hit;
+  };
+  const Vec3 to = from + dir * length;
+  for (Group& g : groups_) {
+    // The followed node's own tree hides nothing of itself. Its boxes go
+    // unchecked, so the next look at it checks each one again.
+    if (g.top == train_ || (trailer_ && g.top == trailer_)) {
+      g.checked = false;
+      g.indexed = false;
+      continue;
+    }
+    // Nothing under this top-level node has moved since its boxes were
+    // brought up to date: every known box holds, and only shapes near the
+    // way need a look.
+    if (g.checked && g.top->subtreeVersion() == g.seen) {
+      if (!g.indexed) indexGroup(g);
+      for (uint32_t i : g.always) look(i, true);
+      // Every shape near enough the way has its centre within this much
+      // of the way's ends along x (a metre spare for rounding).
+      float margin = g.spread + clearance + 1.f;
+      auto lo = std::lower_bound(g.xs.begin(), g.xs.end(), std::min(from.x, to.x) - margin);
+      auto hi = std::upper_bound(lo, g.xs.end(), std::max(from.x, to.x) + margin);
+      float zLo = std::min(from.z, to.z) - margin, zHi = std::max(from.z, to.z) + margin;
+      for (auto k = lo; k != hi; ++k) {
+        uint32_t i = g.byX[static_cast<size_t>(k - g.xs.begin())];
+        float z = bounds_[i].centre.z;
+        if (z >= zLo && z <= zHi) look(i, true);
+      }
+    } else {
+      g.indexed = false;
+      for (size_t i = g.begin; i < g.end; ++i) look(i, false);
+    }
+    g.seen = g.top->subtreeVersion();
+    g.checked = true;
   }
   return nearest;
 }

@@ -3,10 +3,13 @@
 // backs off and rises as far as a trailer lengthens what it follows, and
 // comes in closer rather than through a roof or canopy in its way.
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "platform/core/link.h"
 #include "platform/scene/game_script.h"
+#include "platform/scene/placement_watch.h"
+#include "platform/scene/scene.h"
 
 namespace truck {
 
@@ -27,6 +30,11 @@ class FollowCamera : public GameScript {
   void start() override;
   void lateUpdate() override;
   void describe(Describer& d) override;
+
+  // A drawn shape's box in the world: centre, unit axes and half sizes.
+  struct Box {
+    Vec3 centre, axis[3], half;
+  };
 
   // The node followed now (the target, else the driven vehicle's).
   SceneNode* followed() const;
@@ -50,8 +58,43 @@ class FollowCamera : public GameScript {
   const SceneNode* train_ = nullptr;    // the node followed, this frame
   const SceneNode* trailer_ = nullptr;  // a towed trailer's body node, this frame
   float ownReach_ = -1.f;   // behind its own rearmost wheel, this frame; -1 without wheels
-  std::vector<MeshRenderer*> shapes_;   // reused between frames
-  std::vector<WheelCollider*> wheels_;
+  // The followed node's and a towed trailer's parts.
+  SceneList<MeshRenderer> trainShapes_, trailerShapes_;
+  SceneList<WheelCollider> wheels_;
+
+  // The scene's shapes, top-level node by top-level node, each with its box
+  // as last worked out: most of a scene stands still, and under a top-level
+  // node where nothing has moved every known box still holds.
+  struct KnownBox {
+    Box box;
+    PlacementWatch watch;
+    bool known = false;
+  };
+  struct Bound {
+    Vec3 centre;
+    float reach;  // the length of the half sizes; infinite while the box is not known
+  };
+  struct Group {
+    const SceneNode* top;
+    size_t begin, end;
+    uint64_t seen = 0;  // the top's subtree version when its boxes were last brought up to date
+    bool checked = false;
+    // While it stands still: its shapes by the x of their centres, and
+    // those always looked at.
+    bool indexed = false;
+    std::vector<uint32_t> byX, always;
+    std::vector<float> xs;
+    float spread = 0.f;  // the largest reach among byX
+  };
+  static constexpr float kIndexedReach = 50.f;
+  void indexGroup(Group& g);
+  void gatherShapes(const Scene& scene);
+  void forget(size_t i);
+  uint64_t shapesTree_ = 0;  // the tree version the lists below were gathered at (no two scenes share one)
+  std::vector<MeshRenderer*> sceneShapes_;
+  std::vector<Group> groups_;
+  std::vector<Bound> bounds_;    // side by side with sceneShapes_, read first
+  std::vector<KnownBox> boxes_;  // and again
 };
 
 }  // namespace truck

@@ -235,6 +235,31 @@ TEST_F(Rig, TheSpeedometerShowsTheDrivenTrucksSpeedAndGear) {
   EXPECT_EQ(gear.text, "R");
 }
 
+// The driven vehicle is the first active, enabled rig in scene order, as
+// the tree stands now: switched off, destroyed or newly added.
+TEST(DrivenRig, FollowsTheTreeAsItChanges) {
+  Runtime rt;
+  Scene& s = rt.scene();
+  SceneNode& a = s.createNode("A");
+  SceneNode& b = s.createNode("B");
+  VehicleRig& first = a.add<VehicleRig>();
+  s.begin();
+  EXPECT_EQ(VehicleRig::driven(s), &first);
+  VehicleRig& second = b.add<VehicleRig>();
+  EXPECT_EQ(VehicleRig::driven(s), &first);
+  a.setActive(false);
+  EXPECT_EQ(VehicleRig::driven(s), &second);
+  second.setEnabled(false);
+  EXPECT_EQ(VehicleRig::driven(s), nullptr);
+  second.setEnabled(true);
+  a.setActive(true);
+  s.destroy(a);
+  s.processDestroyed();
+  EXPECT_EQ(VehicleRig::driven(s), &second);
+  Runtime other;
+  EXPECT_EQ(VehicleRig::driven(other.scene()), nullptr);
+}
+
 struct Towing : Rig {
   SceneNode* trailer = nullptr;
   Joint* joint = nullptr;

@@ -1,6 +1,9 @@
 // Axis and angle conventions of transforms.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "platform/media/mesh_renderer.h"
 #include "platform/scene/runtime.h"
 
 namespace truck {
@@ -64,6 +67,88 @@ TEST(TransformTree, PathsFindNodesByNameAndIndex) {
   EXPECT_EQ(s.findNode("/List/Item[2]"), nullptr);
   EXPECT_EQ(s.findNode("/List/Nope"), nullptr);
   EXPECT_EQ(second.path(), "/List/Item");
+}
+
+TEST(TransformTree, LocalToWorldAgreesToTheBitWithItsParts) {
+  Runtime rt;
+  Scene& s = rt.scene();
+  SceneNode& a = s.createNode("A");
+  SceneNode& b = s.createNode("B", &a);
+  SceneNode& c = s.createNode("C", &b);
+  a.transform().setLocalPosition({103.7f, -2.1f, 55.3f});
+  a.transform().setLocalEulerAngles({3, 71, 0});
+  b.transform().setLocalScale({1.5f, 0.7f, 2.f});
+  b.transform().setLocalPosition({0.3f, 1.1f, -4.9f});
+  b.transform().setLocalEulerAngles({0, 0, 11});
+  c.transform().setLocalPosition({-0.4f, 0.25f, 7.f});
+  c.transform().setLocalEulerAngles({17, 5, 2});
+  c.transform().setLocalScale({2.f, 3.f, 0.5f});
+  const Transform& t = c.transform();
+  Mat4 parts = glm::scale(glm::translate(Mat4(1.f), t.position()) * glm::mat4_cast(t.rotation()), t.lossyScale());
+  Mat4 m = t.localToWorld();
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) EXPECT_EQ(m[i][j], parts[i][j]) << i << "," << j;
+}
+
+// What a list gathered from the tree can go by: the tree version for
+// nodes and components joining, leaving or moving, the subtree version for
+// placements below a node.
+TEST(TransformTree, VersionsTellWhatChanged) {
+  Runtime rt;
+  Scene& s = rt.scene();
+  SceneNode& top = s.createNode("Top");
+  SceneNode& mid = s.createNode("Mid", &top);
+  SceneNode& leaf = s.createNode("Leaf", &mid);
+  SceneNode& other = s.createNode("Other");
+  s.begin();
+
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool tree, top, other;  // which versions change
+  } steps[] = {
+      {"leaf moves", [&] { leaf.transform().setLocalPosition({1, 2, 3}); }, false, true, false},
+      {"mid turns", [&] { mid.transform().setLocalEulerAngles({0, 30, 0}); }, false, true, false},
+      {"top scales", [&] { top.transform().setLocalScale({2, 2, 2}); }, false, true, false},
+      {"other moves", [&] { other.transform().setPosition({5, 0, 0}); }, false, false, true},
+      {"switched off", [&] { mid.setActive(false); }, false, false, false},
+      {"a component joins", [&] { leaf.add<MeshRenderer>(); }, true, false, false},
+      {"a node joins", [&] { s.createNode("New", &mid); }, true, false, false},
+      // The tree version tells of the one it left.
+      {"a node changes parents", [&] { leaf.setParent(&other); }, true, false, true},
+      {"a node goes", [&] { s.destroy(*mid.children()[0]); s.processDestroyed(); }, true, false, false},
+  };
+  for (auto& step : steps) {
+    uint64_t tree = s.treeVersion(), t = top.subtreeVersion(), o = other.subtreeVersion();
+    step.act();
+    EXPECT_EQ(s.treeVersion() != tree, step.tree) << step.what;
+    EXPECT_EQ(top.subtreeVersion() != t, step.top) << step.what;
+    EXPECT_EQ(other.subtreeVersion() != o, step.other) << step.what;
+  }
+}
+
+TEST(TransformTree, SceneListsFollowTheTree) {
+  Runtime rt;
+  Scene& s = rt.scene();
+  SceneNode& a = s.createNode("A");
+  SceneNode& b = s.createNode("B");
+  MeshRenderer& first = a.add<MeshRenderer>();
+  s.begin();
+  SceneList<MeshRenderer> all, underB;
+  EXPECT_EQ(all.of(s), std::vector<MeshRenderer*>{&first});
+  EXPECT_TRUE(underB.of(b).empty());
+  // Switched off, it stays on the list: callers filter.
+  a.setActive(false);
+  EXPECT_EQ(all.of(s).size(), 1u);
+  MeshRenderer& second = b.add<MeshRenderer>();
+  EXPECT_EQ(all.of(s), (std::vector<MeshRenderer*>{&first, &second}));
+  EXPECT_EQ(underB.of(b), std::vector<MeshRenderer*>{&second});
+  s.destroy(first);
+  s.processDestroyed();
+  EXPECT_EQ(all.of(s), std::vector<MeshRenderer*>{&second});
+  // Another scene never passes for this one.
+  Runtime rt2;
+  EXPECT_TRUE(all.of(rt2.scene()).empty());
 }
 
 }  // namespace

@@ -62,7 +62,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         path = urllib.parse.urlsplit(self.path).path
         if path not in PROMO_PATHS:
             return self.answer(404, b"not found")
-        n = int(self.headers.get("Content-Length") or 0)
+        try:
+            n = int(self.headers.get("Content-Length") or 0)
+        except ValueError:
+            n = -1
+        if n < 0:
+            return self.answer(400, b"Content-Length is not a length")
         if n > 65536:
             return self.answer(413, b"form too large")
         form = urllib.parse.parse_qs(self.rfile.read(n).decode("utf-8", "replace"), keep_blank_values=True)

@@ -31,12 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Transparent hashing lets reads look up a string_view without building a string.
-struct KeyHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-};
-
 enum Kind : int { kIntKind = 0, kFloatKind = 1, kStringKind = 2 };
 
 // Values that live only as long as the store.
@@ -413,6 +407,12 @@ class SqliteReader final : public PrefBackend {
 }  // namespace
 
 struct PrefStore::Impl {
+  // Transparent hashing lets reads look up a string_view without building a string.
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+  };
+
   // A deleted key stays as an absent entry, so a frame that deletes and sets
   // keys again reuses the node instead of allocating.
   struct Entry {

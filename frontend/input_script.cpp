@@ -70,6 +70,9 @@ const char* kindName(Kind k) {
     case Kind::PointerDown: return "down";
     case Kind::PointerMove: return "move";
     case Kind::PointerUp: return "up";
+    case Kind::TouchDown: return "down";
+    case Kind::TouchMove: return "move";
+    case Kind::TouchUp: return "up";
     default: return "";
   }
 }
@@ -97,7 +100,7 @@ InputScript InputScript::parse(const Json& doc, const std::string& source) {
   if (list == doc.end() || !list->is_array()) throw InputScriptError(source + ": needs \"events\", a list");
 
   static const std::set<std::string> kKeys = {"frame", "time", "key", "down", "hold", "pointer", "position", "button",
-                                              "click", "drag", "scroll", "text"};
+                                              "touch", "finger", "click", "drag", "scroll", "text"};
   for (size_t i = 0; i < list->size(); ++i) {
     const Json& e = (*list)[i];
     Reader r{source, i, e};
@@ -121,9 +124,18 @@ InputScript InputScript::parse(const Json& doc, const std::string& source) {
         r.fail("more than " + std::to_string(kMaxInputEvents) + " events (drags count one a frame)");
       s.events.push_back({f, std::move(ev)});
     };
+    // A pointer's or a finger's "down", "move" or "up".
+    auto phase = [&](const char* field, Kind down, Kind move, Kind up) {
+      const std::string p = r.text(e[field], field);
+      if (p == "down") return down;
+      if (p == "move") return move;
+      if (p == "up") return up;
+      r.fail(std::string("\"") + field + "\" expects \"down\", \"move\" or \"up\", found " + briefJson(e[field]));
+    };
     int what = e.contains("key") + e.contains("pointer") + e.contains("click") + e.contains("drag") +
-               e.contains("scroll") + e.contains("text");
-    if (what != 1) r.fail("needs exactly one of \"key\", \"pointer\", \"click\", \"drag\", \"scroll\", \"text\"");
+               e.contains("scroll") + e.contains("text") + e.contains("touch");
+    if (what != 1)
+      r.fail("needs exactly one of \"key\", \"pointer\", \"click\", \"drag\", \"scroll\", \"text\", \"touch\"");
 
     if (e.contains("key")) {
       std::string written = r.text(e["key"], "key");
@@ -142,17 +154,17 @@ InputScript InputScript::parse(const Json& doc, const std::string& source) {
         add(frame + static_cast<uint64_t>(hold), up);
       }
     } else if (e.contains("pointer")) {
-      std::string p = r.text(e["pointer"], "pointer");
-      InputEvent ev;
-      if (p == "down") ev.kind = Kind::PointerDown;
-      else if (p == "move") ev.kind = Kind::PointerMove;
-      else if (p == "up") ev.kind = Kind::PointerUp;
-      else r.fail("\"pointer\" expects \"down\", \"move\" or \"up\", found " + briefJson(e["pointer"]));
+      InputEvent ev{phase("pointer", Kind::PointerDown, Kind::PointerMove, Kind::PointerUp)};
       r.place(ev, r.need("position"), "position");
       if (e.contains("button")) {
         ev.button = r.count(e["button"], "button", 0);
         if (ev.button > 2) r.fail("\"button\" expects 0 (left), 1 (right) or 2 (middle)");
       }
+      add(frame, ev);
+    } else if (e.contains("touch")) {
+      InputEvent ev{phase("touch", Kind::TouchDown, Kind::TouchMove, Kind::TouchUp)};
+      r.place(ev, r.need("position"), "position");
+      ev.finger = r.count(r.need("finger"), "finger", 0);
       add(frame, ev);
     } else if (e.contains("click")) {
       InputEvent down{Kind::PointerDown};
@@ -226,6 +238,13 @@ Json InputScript::toJson() const {
         e["position"] = {std::round(ev.position.x * 10.f) / 10.f, std::round(ev.position.y * 10.f) / 10.f};
         break;
       case Kind::Text: e["text"] = ev.key; break;
+      case Kind::TouchDown:
+      case Kind::TouchMove:
+      case Kind::TouchUp:
+        e["touch"] = kindName(ev.kind);
+        e["finger"] = ev.finger;
+        e["position"] = {std::round(ev.position.x * 10.f) / 10.f, std::round(ev.position.y * 10.f) / 10.f};
+        break;
     }
     list.push_back(std::move(e));
   }

@@ -34,6 +34,9 @@ void UiInteraction::handle(const InputEvent& e, const UiTree& tree) {
     case InputEvent::Kind::PointerDown: pointerDown(e, tree); break;
     case InputEvent::Kind::PointerMove: pointerMove(e, tree); break;
     case InputEvent::Kind::PointerUp: pointerUp(e, tree); break;
+    case InputEvent::Kind::TouchDown:
+    case InputEvent::Kind::TouchMove:
+    case InputEvent::Kind::TouchUp: touch(e, tree); break;
     case InputEvent::Kind::Scroll:
       rt_.input().setPointerPosition(e.position);
       pointer_ = e.position;
@@ -73,11 +76,72 @@ void UiInteraction::key(const InputEvent& e, const UiTree& tree) {
   pressButtonWithKey(e.key, tree);
 }
 
+void UiInteraction::applyKeys(const TouchControls::Keys& k) {
+  // The controls' keys drive; they press no button that has the same key.
+  static const UiTree noButtons;
+  for (const std::string& name : k.release) key(InputEvent{InputEvent::Kind::KeyUp, name}, noButtons);
+  for (const std::string& name : k.press) key(InputEvent{InputEvent::Kind::KeyDown, name}, noButtons);
+}
+
+void UiInteraction::touch(const InputEvent& e, const UiTree& tree) {
+  using Kind = InputEvent::Kind;
+  if (!touch_.touchDevice()) {
+    // The first touch tells of the screen: the controls are there for it.
+    touch_.setTouchDevice(true);
+    touch_.update(rt_.scene(), rt_.scene().settings().screen);
+  }
+  TouchControls::Keys keys;
+  InputEvent pointer{e.kind == Kind::TouchDown ? Kind::PointerDown : e.kind == Kind::TouchMove ? Kind::PointerMove
+                                                                                              : Kind::PointerUp};
+  pointer.position = e.position;
+  Input& in = rt_.input();
+  if (e.kind == Kind::TouchDown) {
+    if (touch_.down(e.finger, e.position, keys)) return applyKeys(keys);
+    if (pointerFinger_ < 0 && !down_) {
+      pointerFinger_ = e.finger;
+      return pointerDown(pointer, tree);
+    }
+    // Touch 0 is the pointer's; the others take the lowest free number.
+    int id = 1;
+    while (std::any_of(otherFingers_.begin(), otherFingers_.end(), [&](auto& f) { return f.second == id; })) ++id;
+    otherFingers_[e.finger] = id;
+    in.beginTouch(id, e.position);
+    return;
+  }
+  if (touch_.owns(e.finger)) {
+    if (e.kind == Kind::TouchMove) touch_.move(e.finger, e.position, keys);
+    else touch_.up(e.finger, keys);
+    return applyKeys(keys);
+  }
+  if (e.finger == pointerFinger_) {
+    if (e.kind == Kind::TouchUp) {
+      pointerFinger_ = -1;
+      if (!down_) return;
+    }
+    return e.kind == Kind::TouchMove ? pointerMove(pointer, tree) : pointerUp(pointer, tree);
+  }
+  auto it = otherFingers_.find(e.finger);
+  if (it == otherFingers_.end()) return;
+  if (e.kind == Kind::TouchMove) {
+    in.moveTouch(it->second, e.position);
+  } else {
+    in.endTouch(it->second);
+    otherFingers_.erase(it);
+  }
+}
+
 void UiInteraction::update(float dt) {
   // An edited field keeps the truck still: its keys are letters.
   if (editing_) keys_.releaseAll();
   // A field destroyed while edited takes its edit with it.
   if (!editing_ && !editBuffer_.empty()) editBuffer_.clear();
+  // Controls that went away (the truck did) let go of their keys.
+  touch_.update(rt_.scene(), rt_.scene().settings().screen);
+  if (!touch_.shown()) {
+    TouchControls::Keys k;
+    touch_.releaseAll(k);
+    applyKeys(k);
+  }
   keys_.update(dt, rt_.input());
 }
 
@@ -89,6 +153,11 @@ void UiInteraction::reset() {
     in.setMouseButton(0, false);
   }
   down_ = dragging_ = twoFingers_ = onOverlay_ = false;
+  TouchControls::Keys lifted;
+  touch_.releaseAll(lifted);
+  for (auto& [finger, id] : otherFingers_) in.endTouch(id, true);
+  otherFingers_.clear();
+  pointerFinger_ = -1;
   pressed_.reset();
   dragTarget_.reset();
   for (const std::string& k : keys_.heldKeys()) in.releaseKey(k);

@@ -5,12 +5,16 @@
 // it began on, a slider follows the pointer, an input field takes typed
 // text until Return, a click elsewhere or Escape. Keys reach the game while
 // no field is being edited, and press the topmost button that has the key
-// as its own (Escape, a pause button).
+// as its own (Escape, a pause button). On a touch screen the first finger
+// down is the pointer, every other finger a touch of its own, and fingers
+// on the driving controls hold their keys.
 #pragma once
+#include <map>
 #include <string>
 
 #include "frontend/input_events.h"
 #include "frontend/keyboard.h"
+#include "frontend/touch_controls.h"
 #include "frontend/ui_tree.h"
 #include "platform/core/link.h"
 
@@ -40,6 +44,10 @@ class UiInteraction {
   const InputField* editing() const { return editing_.get(); }
   const std::string& editText() const { return editBuffer_; }
   const KeyboardAxes& keys() const { return keys_; }
+  const TouchControls& touchControls() const { return touch_; }
+  // A device that has a touch screen shows the driving controls from the
+  // start, before its first touch.
+  void setTouchDevice(bool has) { touch_.setTouchDevice(has); }
   Vec2 pointer() const { return pointer_; }
 
  private:
@@ -49,6 +57,8 @@ class UiInteraction {
   void key(const InputEvent& e, const UiTree& tree);
   // Presses the topmost button drawn with that key as its own.
   bool pressButtonWithKey(const std::string& key, const UiTree& tree);
+  void touch(const InputEvent& e, const UiTree& tree);
+  void applyKeys(const TouchControls::Keys& k);
   void beginEdit(InputField& field);
   void endEdit(bool keep);
   void slide(Vec2 p, const UiTree& tree);
@@ -63,6 +73,9 @@ class UiInteraction {
   int overlayChoice_ = -1;
   Link<InputField> editing_;
   std::string editBuffer_;
+  TouchControls touch_;
+  long long pointerFinger_ = -1;           // the finger acting as the pointer
+  std::map<long long, int> otherFingers_;  // the other fingers and their touch ids
 };
 
 }  // namespace truck

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "frontend/overlays.h"
+#include "frontend/touch_controls.h"
 #include "frontend/scene_renderer.h"
 #include "frontend/text_layout.h"
 #include "frontend/textures.h"
@@ -211,6 +212,27 @@ void UiPainter::paintOverlay(ImDrawList& dl, const OverlayView& o, const ScreenM
     dl.AddRectFilled(im(ctl), im(cbr), rgba(over ? Color(0.3f, 0.5f, 0.9f, 1.f) : Color(0.22f, 0.4f, 0.78f, 1.f)),
                      8.f * s);
     drawText(dl, ctl, cbr, c.label, 24.f * s, Color(1.f));
+  }
+}
+
+void UiPainter::paintTouchControls(ImDrawList& dl, const TouchControls& controls, const ScreenMapping& map) const {
+  for (const TouchControls::Control& c : controls.controls()) {
+    Vec2 tl, br;
+    map.rectToWindow(c.area.lo, c.area.size, tl, br);
+    const bool held = controls.held(c);
+    const float round = 0.18f * (br.x - tl.x);
+    // See-through, so the road stays visible beneath a thumb.
+    dl.AddRectFilled(im(tl), im(br), rgba(held ? Color(1.f, 0.8f, 0.2f, 0.55f) : Color(0.1f, 0.12f, 0.15f, 0.35f)), round);
+    dl.AddRect(im(tl), im(br), rgba(Color(1.f, 1.f, 1.f, held ? 0.9f : 0.6f)), round, 0, 2.f * map.scale);
+    const Vec2 mid = (tl + br) * 0.5f;
+    const float arrow = 0.3f * (br.x - tl.x);
+    if (c.key == "a" || c.key == "d") {
+      const float dir = c.key == "a" ? -1.f : 1.f;
+      dl.AddTriangleFilled(ImVec2(mid.x + dir * arrow, mid.y), ImVec2(mid.x - dir * arrow * 0.6f, mid.y - arrow),
+                           ImVec2(mid.x - dir * arrow * 0.6f, mid.y + arrow), rgba(Color(1.f, 1.f, 1.f, 0.85f)));
+    } else {
+      drawText(dl, tl, br, c.label, 22.f * map.scale, Color(1.f, 1.f, 1.f, 0.9f));
+    }
   }
 }
 

@@ -23,6 +23,7 @@ namespace truck {
 class Runtime;
 class SceneRenderer;
 class TextureCache;
+class TouchControls;
 class UiFonts;
 class UiInteraction;
 struct OverlayView;
@@ -40,6 +41,9 @@ class UiPainter {
 
   void paint(ImDrawList& dl, const UiTree& tree, const ScreenMapping& map, const UiInteraction& ui,
              const OverlayView& overlay, double seconds);
+
+  // The driving controls of a touch screen, over everything else.
+  void paintTouchControls(ImDrawList& dl, const TouchControls& controls, const ScreenMapping& map) const;
 
   // Draws text centred in a window rectangle, wrapped to its width.
   TextPlacement drawText(ImDrawList& dl, Vec2 topLeft, Vec2 bottomRight, std::string_view text, float pixels,

@@ -60,9 +60,16 @@ WindowedGame::WindowedGame(Runtime& rt, const WindowOptions& o) : rt_(rt), impl_
                         (display && *display ? "" : " (no display: DISPLAY is not set)"));
   }
   impl_->sdlVideo = true;
+#ifdef TRUCK_GLES
+  // OpenGL ES 3.0: WebGL 2 in a browser.
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+#endif
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -83,7 +90,7 @@ WindowedGame::WindowedGame(Runtime& rt, const WindowOptions& o) : rt_(rt), impl_
   io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
   impl_->fonts.load(*io.Fonts);
   impl_->imguiSdl = ImGui_ImplSDL2_InitForOpenGL(impl_->window, impl_->gl);
-  impl_->imguiGl = ImGui_ImplOpenGL3_Init("#version 330 core");
+  impl_->imguiGl = ImGui_ImplOpenGL3_Init(kGlslVersion);
   if (!impl_->imguiSdl || !impl_->imguiGl) throw FrontendError("cannot start the interface on this OpenGL context");
 
   try {
@@ -97,6 +104,7 @@ WindowedGame::WindowedGame(Runtime& rt, const WindowOptions& o) : rt_(rt), impl_
   if (o.audio && !audio_->open())
     std::fprintf(stderr, "truckgame: playing without sound: %s\n", audio_->deviceError().c_str());
   ui_ = std::make_unique<UiInteraction>(rt_);
+  ui_->setTouchDevice(o.touch);
   pads_ = std::make_unique<Gamepads>();
   pinnedQuality_ = o.quality;
   mapping_ = ScreenMapping::fit(rt_.scene().settings().screen, Vec2(o.width, o.height), Vec2(o.width, o.height));
@@ -173,8 +181,22 @@ void WindowedGame::gatherEvents(std::vector<InputEvent>& out) {
       case SDL_TEXTINPUT:
         if (ui_->editing()) out.push_back({Kind::Text, ev.text.text});
         break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(impl_->window, &w, &h);
+        InputEvent e{ev.type == SDL_FINGERDOWN ? Kind::TouchDown : ev.type == SDL_FINGERUP ? Kind::TouchUp
+                                                                                         : Kind::TouchMove};
+        e.position = mapping_.fromWindow(Vec2(ev.tfinger.x * static_cast<float>(w), ev.tfinger.y * static_cast<float>(h)));
+        e.finger = static_cast<long long>(ev.tfinger.fingerId);
+        out.push_back(std::move(e));
+        break;
+      }
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
+        // Fingers come as touches of their own, not as the mouse SDL makes of them.
+        if (ev.button.which == SDL_TOUCH_MOUSEID) break;
         int button = ev.button.button == SDL_BUTTON_LEFT ? 0 : ev.button.button == SDL_BUTTON_RIGHT ? 1
                    : ev.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
         if (button < 0) break;
@@ -185,6 +207,7 @@ void WindowedGame::gatherEvents(std::vector<InputEvent>& out) {
         break;
       }
       case SDL_MOUSEMOTION: {
+        if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
         Vec2 p = mapping_.fromWindow(Vec2(ev.motion.x, ev.motion.y));
         // Moves within one frame count as one.
         if (!out.empty() && out.back().kind == Kind::PointerMove) out.back().position = p;
@@ -192,6 +215,7 @@ void WindowedGame::gatherEvents(std::vector<InputEvent>& out) {
         break;
       }
       case SDL_MOUSEWHEEL: {
+        if (ev.wheel.which == SDL_TOUCH_MOUSEID) break;
         InputEvent e{Kind::Scroll};
         e.amount = static_cast<float>(ev.wheel.y) * (ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.f : 1.f);
         e.position = ui_->pointer();
@@ -267,6 +291,8 @@ void WindowedGame::draw() {
   tree_.collect(rt_.scene());
   OverlayView overlay = OverlayView::of(rt_, mapping_.reference);
   impl_->painter->paint(*ImGui::GetBackgroundDrawList(), tree_, mapping_, *ui_, overlay, rt_.unscaledTime());
+  if (ui_->touchControls().shown() && !overlay.open)
+    impl_->painter->paintTouchControls(*ImGui::GetBackgroundDrawList(), ui_->touchControls(), mapping_);
   ImGui::Render();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
   if (capture_) {

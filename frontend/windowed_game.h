@@ -41,6 +41,7 @@ struct WindowOptions {
   bool fullscreen = false;
   bool vsync = true;
   bool audio = true;
+  bool touch = false;  // the device has a touch screen: driving controls from the start
   // Draws at this quality level whatever the game sets (for measuring each
   // level); -1 follows the game's.
   int quality = -1;

@@ -3,9 +3,10 @@
 # and runs every test; builds the instrumented build (build-asan/, clang with
 # AddressSanitizer, LeakSanitizer, UBSan and fuzzing coverage) and runs the
 # whole suite again there; then runs each fuzz target of that same build for
-# $FUZZ_SECONDS (default 10) from its seed corpus. Any failure or sanitizer
-# report fails the run. Each stage says how long it took; a new stage is one
-# more line in the list below.
+# $FUZZ_SECONDS (default 10) from its seed corpus; then builds the game to
+# WebAssembly (build-web/) and runs its browser tests in headless Chromium.
+# Any failure or sanitizer report fails the run. Each stage says how long it
+# took; a new stage is one more line in the list below.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
@@ -18,6 +19,7 @@ stages=(
   "tests:plain_tests"
   "sanitizers:scripts/sanitize.sh"
   "fuzz:scripts/fuzz.sh ${FUZZ_SECONDS:-10}"
+  "web:scripts/web.sh --test"
 )
 
 start=$SECONDS

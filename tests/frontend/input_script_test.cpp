@@ -72,6 +72,9 @@ TEST(InputScript, ARecordingReadsBackAsTheSameEvents) {
               {5, {Kind::PointerUp, "", {30, 40}, 1}},
               {6, {Kind::Scroll, "", {1, 2}, 0, 3.f}},
               {7, {Kind::Text, "İş"}},
+              {8, {Kind::TouchDown, "", {1200, 80}, 0, 0.f, {}, 3}},
+              {8, {Kind::TouchMove, "", {1100, 90}, 0, 0.f, {}, 3}},
+              {9, {Kind::TouchUp, "", {1100, 90}, 0, 0.f, {}, 3}},
               {9, {Kind::KeyUp, "left ctrl"}}};
   auto file = std::filesystem::temp_directory_path() / "truck_input_script_test.json";
   s.save(file);
@@ -90,6 +93,7 @@ TEST(InputScript, ARecordingReadsBackAsTheSameEvents) {
     EXPECT_NEAR(b.position.y, a.position.y, 0.05f);
     EXPECT_EQ(b.button, a.button);
     EXPECT_EQ(b.amount, a.amount);
+    EXPECT_EQ(b.finger, a.finger);
   }
 }
 
@@ -123,7 +127,11 @@ TEST(InputScript, BrokenFilesAreRefusedNamingTheEventAndTheFault) {
       {R"({"events": [{"frame": 1, "click": "Canvas"}]})",
        "replay.json: event 1: \"click\" expects a node path such as \"/Canvas/Play\", found \"Canvas\""},
       {R"({"events": [{"frame": 1, "key": "w", "text": "a"}]})",
-       "replay.json: event 1: needs exactly one of \"key\", \"pointer\", \"click\", \"drag\", \"scroll\", \"text\""},
+       "replay.json: event 1: needs exactly one of \"key\", \"pointer\", \"click\", \"drag\", \"scroll\", \"text\", "
+       "\"touch\""},
+      {R"({"events": [{"frame": 1, "touch": "down", "position": [1, 2]}]})", "replay.json: event 1: needs \"finger\""},
+      {R"({"events": [{"frame": 1, "touch": "tap", "finger": 1, "position": [1, 2]}]})",
+       "replay.json: event 1: \"touch\" expects \"down\", \"move\" or \"up\", found \"tap\""},
       {R"({"events": [{"frame": 1, "key": "w", "hold": 0}]})",
        "replay.json: event 1: \"hold\" expects a whole number from 1, found 0"},
       {R"({"events": [{"frame": 1, "keys": "w"}]})", "replay.json: event 1: unknown key \"keys\""},

@@ -4,7 +4,9 @@
 // something else that catches the pointer (a shown modal panel may cover
 // what is beneath it), no picture covers a camera's view, no two texts are
 // drawn over each other, and every text fits its rectangle at its size in
-// the window's own fonts, and no text is hidden under a picture.
+// the window's own fonts, and no text is hidden under a picture; where the
+// scene has a truck to drive, nothing clickable lies under the touch
+// controls.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <sstream>
 
 #include "frontend/text_layout.h"
+#include "frontend/touch_controls.h"
 #include "frontend/ui_tree.h"
 #include "game/game_files.h"
 #include "game/registry.h"
@@ -117,6 +120,19 @@ class Checker {
         texts.push_back({&a, box});
       }
     }
+    // On a touch screen the driving controls lie over everything and take
+    // the fingers on them: nothing that takes clicks may be under them
+    // (texts may; the controls are drawn see-through).
+    TouchControls touch(screen_.size);
+    touch.setTouchDevice(true);
+    touch.update(scene, screen_.size);
+    for (const TouchControls::Control& c : touch.shown() ? touch.controls() : std::vector<TouchControls::Control>{})
+      for (const UiItem& it : tree.items) {
+        if (!it.clickable()) continue;
+        const UiRect box = it.clip >= 0 ? it.area.intersect(tree.clips[static_cast<size_t>(it.clip)]) : it.area;
+        if (overlap(box, c.area) > kSlack)
+          out << "  " << it.node->path() << " lies under the touch control " << c.label << "\n";
+      }
     return out.str();
   }
 

@@ -378,5 +378,79 @@ TEST_F(Ui, ThePromotionPopupOpensTheAppOrCloses) {
   EXPECT_FALSE(promo.popupOpen());
 }
 
+// On a touch screen: fingers on the driving controls hold their keys, the
+// first other finger is the pointer and the rest touches of their own.
+TEST(TouchScreen, FingersDriveOnTheControlsAndTouchElsewhere) {
+  Runtime rt;
+  // A truck on wheels that a chase camera follows: the controls are for it.
+  rt.scenes().loadJsonNow(Json::parse(R"({"name": "Road", "settings": {"screen": [1280, 720]}, "nodes": [
+    {"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [100, 1, 100]}]},
+    {"name": "Truck", "position": [0, 1, 0], "components": [{"type": "RigidBody", "mass": 1000}, {"type": "VehicleRig"}],
+     "children": [{"name": "Wheel", "position": [0, -0.5, 1], "components": [{"type": "WheelCollider"}]}]},
+    {"name": "Camera", "components": [{"type": "Camera"}, {"type": "FollowCamera", "target": "/Truck"}]},
+    {"name": "Pause", "active": false, "position": [640, 360, 0], "components": [
+      {"type": "RectTransform", "size": [400, 300], "modal": true}, {"type": "Image"}]}]})"),
+                          "road.json");
+  rt.frames(2, 0.02f);
+  UiInteraction ui{rt};
+  UiTree tree;
+  auto send = [&](Kind k, long long finger, Vec2 p) {
+    InputEvent e{k, "", p};
+    e.finger = finger;
+    tree.collect(rt.scene());
+    ui.handle(e, tree);
+  };
+  auto control = [&](const char* key) {
+    for (auto& c : ui.touchControls().controls())
+      if (c.key == key) return c.area.centre();
+    ADD_FAILURE() << "no control for " << key;
+    return Vec2(0.f);
+  };
+  EXPECT_FALSE(ui.touchControls().shown());  // no touch screen heard of yet
+
+  send(Kind::TouchDown, 11, control("w"));
+  EXPECT_TRUE(ui.touchControls().shown());
+  send(Kind::TouchDown, 12, control("a"));
+  EXPECT_TRUE(ui.keys().held("w"));
+  EXPECT_TRUE(ui.keys().held("a"));
+  EXPECT_EQ(rt.input().touchCount(), 0);
+
+  // Sliding off the throttle onto the brake swaps the keys.
+  send(Kind::TouchMove, 11, control("s"));
+  EXPECT_FALSE(ui.keys().held("w"));
+  EXPECT_TRUE(ui.keys().held("s"));
+
+  // Elsewhere: the pointer first (touch 0), then a touch of its own.
+  send(Kind::TouchDown, 13, {640, 400});
+  send(Kind::TouchDown, 14, {700, 500});
+  ASSERT_EQ(rt.input().touchCount(), 2);
+  EXPECT_EQ(rt.input().getTouch(0).fingerId, 0);
+  EXPECT_EQ(rt.input().getTouch(1).fingerId, 1);
+  EXPECT_TRUE(rt.input().getMouseButton(0));
+
+  send(Kind::TouchUp, 11, control("s"));
+  send(Kind::TouchUp, 12, control("a"));
+  send(Kind::TouchUp, 13, {640, 400});
+  send(Kind::TouchUp, 14, {700, 500});
+  EXPECT_TRUE(ui.keys().heldKeys().empty());
+  EXPECT_FALSE(rt.input().getMouseButton(0));
+
+  // A modal panel takes the touches; without a truck to drive the controls
+  // go too, and so do their keys.
+  SceneNode* pause = rt.scene().findNode("/Pause");
+  for (SceneNode* gone : {pause, rt.scene().findNode("/Truck")}) {
+    SCOPED_TRACE(gone->name());
+    send(Kind::TouchDown, 15, control("w"));
+    EXPECT_TRUE(ui.keys().held("w"));
+    gone->setActive(gone == pause);
+    ui.update(1.f / 60.f);
+    EXPECT_FALSE(ui.touchControls().shown());
+    EXPECT_FALSE(ui.keys().held("w"));
+    send(Kind::TouchUp, 15, control("w"));
+    pause->setActive(false);
+    ui.update(1.f / 60.f);
+  }
+}
+
 }  // namespace
 }  // namespace truck

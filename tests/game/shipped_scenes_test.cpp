@@ -92,7 +92,9 @@ TEST(ShippedScenes, EveryGameComponentTypeIsUsedInOne) {
   // Templates the scenes name are what they place later, such as missions.
   rt->scenes().assets().forEachTemplate([&](const SceneNode& root) { collectTypes(root, used); });
   for (const std::string& name : game.names())
-    if (game.find(name)->isComponent) EXPECT_TRUE(used.count(name)) << name << " is in no shipped scene";
+    if (game.find(name)->isComponent) {
+      EXPECT_TRUE(used.count(name)) << name << " is in no shipped scene";
+    }
 }
 
 }  // namespace

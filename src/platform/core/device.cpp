@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <cstring>
 
@@ -78,8 +79,15 @@ Digits exactDigits(double v) {
   Digits x;
   if (v == 0) return x;
   char buf[800];
+#ifdef __EMSCRIPTEN__
+  // This libc++ has no floating-point to_chars; the C library's printf
+  // writes exact digits too, and no locale is ever set.
+  int n = std::snprintf(buf, sizeof buf, "%.*e", exactPrecision(v), v);
+  std::string_view s(buf, static_cast<size_t>(std::clamp(n, 0, static_cast<int>(sizeof buf) - 1)));
+#else
   auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, exactPrecision(v));
   std::string_view s(buf, static_cast<size_t>(r.ptr - buf));  // "d.ddd...e+XX"
+#endif
   size_t e = s.find('e');
   x.d.reserve(e);
   x.d += s[0];
@@ -194,6 +202,8 @@ char32_t upper(char32_t cp, bool turkicI) {
   return cp;
 }
 
+}  // namespace
+
 bool isWebUrl(std::string_view url) {
   auto startsNoCase = [&](std::string_view prefix) {
     if (url.size() <= prefix.size()) return false;
@@ -207,8 +217,6 @@ bool isWebUrl(std::string_view url) {
     return u <= 0x20 || u == 0x7F;
   });
 }
-
-}  // namespace
 
 Device::~Device() { reapOpeners(); }
 
@@ -285,7 +293,10 @@ bool Device::openUrl(const std::string& url) {
   opened_.push_back(url);
   reapOpeners();
   if (!isWebUrl(url)) return false;
-
+#ifdef __EMSCRIPTEN__
+  // No programs to start in a browser: the page's own device opens tabs.
+  return false;
+#else
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -309,6 +320,7 @@ bool Device::openUrl(const std::string& url) {
   if (rc != 0) return false;
   openers_.push_back(pid);
   return true;
+#endif
 }
 
 void Device::reapOpeners() {

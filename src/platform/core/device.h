@@ -15,6 +15,10 @@ struct Locale {
   std::string language = "en"; // two-letter language code; "tr" and "az" upper-case i to İ
 };
 
+// An http:// or https:// address with no spaces or control characters: the
+// only kind an opener is started for.
+bool isWebUrl(std::string_view url);
+
 class Device {
  public:
   virtual ~Device();

@@ -69,6 +69,7 @@ void VehicleRig::control(float dt, RigidBody* b, const std::vector<WheelCollider
   drive_ = 0;
   braking_ = false;
   bool canDrive = b && !b->isKinematic() && !own.empty();
+  drivable_ = canDrive;
   if (!canDrive) {
     gear_ = 0;
     rpm_ = 0;

@@ -51,6 +51,9 @@ class VehicleRig : public Component {
   float drive() const { return drive_; }  // engine use, 0..1
   bool braking() const { return braking_; }
   bool reversing() const { return gear_ < 0; }
+  // Its body moves by physics on wheels, so the input drives it (a
+  // showroom truck on a kinematic body does not).
+  bool drivable() const { return drivable_; }
 
   // The body it drives: on its node or a parent.
   RigidBody* body() const;
@@ -74,7 +77,7 @@ class VehicleRig : public Component {
   std::vector<Link<WheelCollider>> extraColliders_;
   float speed_ = 0.f, rpm_ = 0.f, drive_ = 0.f;
   int gear_ = 0;
-  bool braking_ = false;
+  bool braking_ = false, drivable_ = false;
 };
 
 }  // namespace truck

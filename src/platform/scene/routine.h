@@ -4,7 +4,7 @@
 //   TimedRoutine sayac() { for (;;) { scan(); co_await WaitSeconds{1}; } }
 // Parameters are taken by value: a reference dangles after the first wait.
 #pragma once
-#include <coroutine>
+#include "platform/core/coroutine.h"
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -52,15 +52,15 @@ class TimedRoutine {
     Runtime* runtime = nullptr;
     std::exception_ptr error;
 
-    TimedRoutine get_return_object() { return TimedRoutine(std::coroutine_handle<promise_type>::from_promise(*this)); }
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
+    TimedRoutine get_return_object() { return TimedRoutine(co::coroutine_handle<promise_type>::from_promise(*this)); }
+    co::suspend_always initial_suspend() noexcept { return {}; }
+    co::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { error = std::current_exception(); }
 
     struct Suspend {
       bool await_ready() const noexcept { return false; }
-      void await_suspend(std::coroutine_handle<>) const noexcept {}
+      void await_suspend(co::coroutine_handle<>) const noexcept {}
       void await_resume() const noexcept {}
     };
     Suspend await_transform(WaitSeconds w);
@@ -80,7 +80,7 @@ class TimedRoutine {
     static bool ended(Wait w, double until, uint64_t frame, double now, uint64_t frameNow);
   };
 
-  using Handle = std::coroutine_handle<promise_type>;
+  using Handle = co::coroutine_handle<promise_type>;
 
   TimedRoutine() = default;
   explicit TimedRoutine(Handle h) : h_(h) {}

@@ -17,21 +17,6 @@ void globalInit() {
   (void)done;
 }
 
-// The scheme of a URL that curl can parse, lower-cased; "" when it cannot.
-std::string schemeOf(const std::string& url) {
-  CURLU* u = curl_url();
-  std::string scheme;
-  if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
-    char* s = nullptr;
-    if (curl_url_get(u, CURLUPART_SCHEME, &s, 0) == CURLUE_OK && s) {
-      scheme = s;
-      curl_free(s);
-    }
-  }
-  curl_url_cleanup(u);
-  return scheme;
-}
-
 }  // namespace
 
 struct HttpClient::Transfer {
@@ -75,63 +60,28 @@ HttpClient::~HttpClient() {
   curl_multi_cleanup(m);
 }
 
-HttpClient& HttpClient::of(Runtime& rt) {
-  if (auto* c = rt.service<HttpClient>()) return *c;
-  return rt.setService(std::make_unique<HttpClient>());
-}
-
-std::string HttpClient::formEncode(const FormFields& fields) {
-  static const char* hex = "0123456789ABCDEF";
-  auto encode = [](std::string& out, std::string_view s) {
-    for (unsigned char c : s) {
-      if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '*' || c == '-' ||
-          c == '.' || c == '_') {
-        out += static_cast<char>(c);
-      } else if (c == ' ') {
-        out += '+';
-      } else {
-        out += '%';
-        out += hex[c >> 4];
-        out += hex[c & 15];
-      }
+std::string HttpClient::schemeOf(const std::string& url) {
+  CURLU* u = curl_url();
+  std::string scheme;
+  if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    char* s = nullptr;
+    if (curl_url_get(u, CURLUPART_SCHEME, &s, 0) == CURLUE_OK && s) {
+      scheme = s;
+      curl_free(s);
     }
-  };
-  std::string out;
-  for (size_t i = 0; i < fields.size(); ++i) {
-    if (i) out += '&';
-    encode(out, fields[i].first);
-    out += '=';
-    encode(out, fields[i].second);
   }
-  return out;
+  curl_url_cleanup(u);
+  return scheme;
 }
 
-std::shared_ptr<HttpRequest> HttpClient::postForm(const std::string& url, const FormFields& fields) {
-  return start("POST", url, formEncode(fields));
-}
-
-std::shared_ptr<HttpRequest> HttpClient::get(const std::string& url) { return start("GET", url, {}); }
-
-std::shared_ptr<HttpRequest> HttpClient::start(std::string method, const std::string& url, std::string body) {
-  auto req = std::make_shared<HttpRequest>();
-  req->method_ = std::move(method);
-  req->url_ = url;
-  auto refuse = [&](std::string why) {
-    req->error_ = std::move(why);
-    req->state_ = HttpRequest::State::Failed;
-    return req;
-  };
-  std::string scheme = schemeOf(url);
-  if (scheme.empty()) return refuse("not a valid address: \"" + url + "\"");
-  if (scheme != "http" && scheme != "https")
-    return refuse("address scheme \"" + scheme + "\" is not fetched (only http and https): " + url);
-
+std::string HttpClient::send(const std::shared_ptr<HttpRequest>& req, std::string body) {
+  const std::string& url = req->url_;
   auto t = std::make_unique<Transfer>();
   t->req = req;
   t->cap = settings_.maxResponseBytes;
   t->postBody = std::move(body);
   CURL* e = t->easy = curl_easy_init();
-  if (!e) return refuse("could not start a request to " + url);
+  if (!e) return "could not start a request to " + url;
   curl_easy_setopt(e, CURLOPT_URL, url.c_str());
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -155,11 +105,10 @@ std::shared_ptr<HttpRequest> HttpClient::start(std::string method, const std::st
   }
   if (curl_multi_add_handle(static_cast<CURLM*>(multi_), e) != CURLM_OK) {
     curl_easy_cleanup(e);
-    return refuse("could not start a request to " + url);
+    return "could not start a request to " + url;
   }
   transfers_.push_back(std::move(t));
-  ++sent_;
-  return req;
+  return "";
 }
 
 void HttpClient::finish(Transfer& t, int code) {

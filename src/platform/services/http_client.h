@@ -97,6 +97,11 @@ class HttpClient : public Service {
  private:
   struct Transfer;
   std::shared_ptr<HttpRequest> start(std::string method, const std::string& url, std::string body);
+  // What differs by target: the scheme of an address the target can parse
+  // (lower-cased, "" when it cannot), and handing a checked request to the
+  // network ("" when sent, else why not).
+  static std::string schemeOf(const std::string& url);
+  std::string send(const std::shared_ptr<HttpRequest>& req, std::string body);
   void finish(Transfer& t, int curlCode);
   void drive();
   void collect();

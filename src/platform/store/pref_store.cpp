@@ -20,15 +20,16 @@
 
 namespace truck {
 
+// The compiler's own bit cast: the WebAssembly toolchain's libc++ has no
+// std::bit_cast.
+template <class To, class From>
+constexpr To bitCast(const From& f) noexcept {
+  return __builtin_bit_cast(To, f);
+}
+
 namespace {
 
 namespace fs = std::filesystem;
-
-// Transparent hashing lets reads look up a string_view without building a string.
-struct KeyHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-};
 
 enum Kind : int { kIntKind = 0, kFloatKind = 1, kStringKind = 2 };
 
@@ -199,7 +200,7 @@ std::vector<std::pair<std::string, PrefValue>> readAll(Connection& conn, const f
       case kFloatKind:
         // The bit pattern is the value; fval is there for people reading the file.
         if (sqlite3_column_type(s, 2) == SQLITE_INTEGER)
-          out.emplace_back(std::move(key), std::bit_cast<float>(static_cast<uint32_t>(i)));
+          out.emplace_back(std::move(key), bitCast<float>(static_cast<uint32_t>(i)));
         else
           out.emplace_back(std::move(key), static_cast<float>(sqlite3_column_double(s, 3)));
         break;
@@ -324,7 +325,7 @@ class SqliteBackend final : public PrefBackend {
         } else if (auto* f = std::get_if<float>(&*c.value)) {
           // Bits keep -0, NaN and every float exact; sqlite would fold some of them.
           sqlite3_bind_int(upsert_, 2, kFloatKind);
-          sqlite3_bind_int64(upsert_, 3, std::bit_cast<uint32_t>(*f));
+          sqlite3_bind_int64(upsert_, 3, bitCast<uint32_t>(*f));
           sqlite3_bind_double(upsert_, 4, *f);
         } else {
           const auto& str = std::get<std::string>(*c.value);
@@ -406,6 +407,12 @@ class SqliteReader final : public PrefBackend {
 }  // namespace
 
 struct PrefStore::Impl {
+  // Transparent hashing lets reads look up a string_view without building a string.
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+  };
+
   // A deleted key stays as an absent entry, so a frame that deletes and sets
   // keys again reuses the node instead of allocating.
   struct Entry {
@@ -430,7 +437,7 @@ struct PrefStore::Impl {
   static bool same(const A& a, const B& b) {
     // Bitwise for floats: -0 must replace 0, and a NaN may be stored again.
     if constexpr (std::is_same_v<A, float>)
-      return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+      return bitCast<uint32_t>(a) == bitCast<uint32_t>(b);
     else
       return a == b;
   }

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# The game in a web browser: installs what is missing (Debian's emscripten,
+# Chromium for the tests), fetches the sources of the libraries the game
+# needs from Debian, builds the game to WebAssembly into build-web/ and
+# serves it on 127.0.0.1, printing the address.
+#   scripts/web.sh           build and serve (PORT=8000 by default; 0: any free port)
+#   scripts/web.sh --build   build only
+#   scripts/web.sh --test    build, then run the browser tests in headless Chromium
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$(pwd)
+OUT=${WEB_BUILD_DIR:-build-web}
+JOBS=${JOBS:-$(nproc)}
+mode=${1:-serve}
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+
+# emscripten: the compiler; node-acorn: its optimiser's parser; dpkg-dev:
+# unpacking source packages; tcl: SQLite's amalgamation script; chromium:
+# the browser tests (headless, software WebGL).
+PACKAGES=(emscripten node-acorn dpkg-dev tcl python3 chromium)
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+# Source packages come from the same archive as the machine's packages.
+SRC_LIST=/etc/apt/sources.list.d/truckgame-src.sources
+need_update=0
+if ! grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  echo "web: adding a deb-src entry ($SRC_LIST)"
+  uris=$(grep -h '^URIs:' /etc/apt/sources.list.d/*.sources 2>/dev/null | head -1 | cut -d' ' -f2-)
+  suites=$(grep -h '^Suites:' /etc/apt/sources.list.d/*.sources 2>/dev/null | head -1 | cut -d' ' -f2-)
+  if [ -z "$uris" ]; then
+    line=$(grep -h '^deb ' /etc/apt/sources.list | head -1)
+    uris=$(echo "$line" | awk '{print $2}')
+    suites=$(echo "$line" | awk '{print $3}')
+  fi
+  printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+    "$uris" "$suites" | $SUDO tee "$SRC_LIST" >/dev/null
+  need_update=1
+fi
+if [ ${#missing[@]} -gt 0 ] || [ $need_update -eq 1 ]; then
+  $SUDO apt-get update -qq
+fi
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "web: installing ${missing[*]}"
+  # dpkg's own lines are many; they are shown only when the install fails.
+  mkdir -p "$OUT"
+  if ! DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" \
+      >"$OUT/apt.log" 2>&1; then
+    cat "$OUT/apt.log" >&2
+    exit 1
+  fi
+fi
+
+# Library sources, unpacked once into $OUT/sources/<name>.
+SOURCES=$OUT/sources
+# As root, apt's download user cannot write into the build folder; say that
+# it need not try.
+APT_SOURCE_OPTIONS=()
+[ "$(id -u)" -eq 0 ] && APT_SOURCE_OPTIONS=(-o APT::Sandbox::User=root)
+mkdir -p "$SOURCES"
+fetch() {  # name package
+  local name=$1 pkg=$2
+  [ -d "$SOURCES/$name" ] && return 0
+  echo "web: fetching the sources of $pkg"
+  rm -rf "$SOURCES/download-$name" && mkdir -p "$SOURCES/download-$name"
+  (cd "$SOURCES/download-$name" && apt-get source -qq "${APT_SOURCE_OPTIONS[@]}" "$pkg" >/dev/null)
+  local dir
+  dir=$(find "$SOURCES/download-$name" -mindepth 1 -maxdepth 1 -type d | head -1)
+  mv "$dir" "$SOURCES/$name"
+  rm -rf "$SOURCES/download-$name"
+}
+fetch bullet bullet
+fetch sqlite-tree sqlite3
+fetch zlib zlib
+fetch spng libspng
+fetch jpeg libjpeg-turbo
+fetch sdl2 libsdl2
+fetch imgui imgui
+if [ ! -f "$SOURCES/sqlite/sqlite3.c" ]; then
+  echo "web: making SQLite's amalgamation"
+  mkdir -p "$SOURCES/sqlite-make"
+  (cd "$SOURCES/sqlite-make" && ../sqlite-tree/configure -q >/dev/null && make -s sqlite3.c >/dev/null)
+  mkdir -p "$SOURCES/sqlite"
+  cp "$SOURCES/sqlite-make/sqlite3.c" "$SOURCES/sqlite-make/sqlite3.h" "$SOURCES/sqlite/"
+  rm -rf "$SOURCES/sqlite-make"
+fi
+
+# emcc's optimiser needs node's acorn, which Debian keeps here.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+if [ ! -f "$OUT/game/CMakeCache.txt" ]; then
+  emcmake cmake -S web -B "$OUT/game" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+    -DTRUCK_WEB_SOURCES="$ROOT/$SOURCES" -DTRUCK_WEB_OUT="$ROOT/$OUT" >/dev/null
+fi
+cmake --build "$OUT/game" -j "$JOBS"
+
+case "$mode" in
+  --build) ;;
+  --test)
+    # 77: Chromium could not start here; the tests say why and are skipped.
+    rc=0
+    node web/tests/browser_test.js "$OUT/site" "$OUT/test" || rc=$?
+    [ $rc -eq 77 ] && rc=0
+    exit $rc ;;
+  *) exec python3 web/serve.py --root "$OUT/site" --port "${PORT:-8000}" ;;
+esac

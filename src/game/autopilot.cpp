@@ -136,6 +136,7 @@ class Pilot {
             job ? "no delivery or cancel offered" : "no job offered", kGiveUpAfter, cancelled_);
         shown_.clear();
         viewed_ = false;
+        leaving_ = false;
         rt_.scenes().loadScene("Career");
         rt_.scenes().runDeferredLoads();
         return true;
@@ -166,6 +167,7 @@ class Pilot {
 
     // Where to: the destination depot while a job runs, else the job point.
     Vec3 goal = jobPoint->transform().position();
+    if (job == 0) goal = offerGoal(*truck, goal, s);
     if (job == 1) {
       int dest = rt_.store().getInt(keys::kRandom);
       if (SceneNode* d = s.findNode("/Depots/D" + std::to_string(dest))) goal = d->transform().position();
@@ -233,6 +235,34 @@ class Pilot {
     }
   }
 
+  // The offer opens as the truck enters the job point. After a delivery the
+  // job point comes to the depot the truck already stands in, so no entry
+  // follows: as a player would, drive out of it and back in.
+  Vec3 offerGoal(SceneNode& truck, Vec3 jobPoint, Scene& s) {
+    Vec3 at = truck.transform().position();
+    Vec3 away = at - jobPoint;
+    away.y = 0;
+    float dist = glm::length(away);
+    if (leaving_) {
+      if (dist < kLeaveDistance) return leaveTo_;
+      leaving_ = false;
+      waitedNear_ = 0;
+      return jobPoint;
+    }
+    if (dist < kNearJobPoint && !buttonFor(s, "gorevGor")) waitedNear_ += o_.dt;
+    else waitedNear_ = 0;
+    if (waitedNear_ > kOfferWait) {
+      Vec3 dir = truck.transform().forward();
+      dir.y = 0;
+      if (glm::length(dir) < 1e-3f) dir = Vec3(0, 0, 1);
+      leaving_ = true;
+      leaveTo_ = jobPoint + glm::normalize(dir) * (kLeaveDistance + 15.f);
+      say("No offer at the job point: driving out of it to come back");
+      return leaveTo_;
+    }
+    return jobPoint;
+  }
+
   // The game stops itself for an empty tank or a found egg: take the offered way on.
   void unpause(Scene& s) {
     static const Json resume = 2;
@@ -278,6 +308,11 @@ class Pilot {
   double lastProgress_ = 0;  // game time of the last job taken, delivered or given up
   double nextStatus_ = 0;
   float stuckFor_ = 0, reverseFor_ = 0;
+  // Leaving the job point to enter it again (see offerGoal).
+  static constexpr float kNearJobPoint = 12, kLeaveDistance = 40, kOfferWait = 5;
+  bool leaving_ = false;
+  float waitedNear_ = 0;
+  Vec3 leaveTo_{};
 };
 
 }  // namespace

@@ -42,7 +42,9 @@ TEST(Autopilot, DeliversWholeCareerJobsAndIsPaidForEach) {
   EXPECT_EQ(r.result.completedJobs, 2);
   // Each job pays at least its base pay plus ten a ton.
   EXPECT_GE(r.result.totalMoney, 2 * (2000 + 200)) << r.output;
-  for (const char* seen : {"Offer: ", " TONS", " + EXTRAS", "Job taken", "Earnings $", "Job 2 of 2 delivered"})
+  // The second offer is found at the depot of the first delivery, without giving up.
+  for (const char* seen : {"Offer: ", " TONS", " + EXTRAS", "Job taken", "Earnings $", "Job 2 of 2 delivered",
+                           " 0 given up"})
     EXPECT_NE(r.output.find(seen), std::string::npos) << seen << "\n" << r.output;
 }
 

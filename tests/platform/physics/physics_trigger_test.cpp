@@ -270,6 +270,18 @@ TEST_F(Triggers, ATriggerMovedAwayReportsItsExitAtTheNextStep) {
   EXPECT_EQ(take(), (V{"zone exit Truck", "truck exit Zone"}));
 }
 
+TEST_F(Triggers, ATriggerMovedOntoAStillBodyReportsItsEnterAtTheNextStep) {
+  // The career's job point jumps onto the parked truck after a delivery.
+  zoneAndTruck();
+  zone->transform().setPosition(Vec3(0, 50, 0));
+  begin();
+  step(3);
+  EXPECT_TRUE(take().empty());
+  zone->transform().setPosition(Vec3(10, 0, 0));
+  step();
+  EXPECT_EQ(take(), (V{"zone enter Truck", "truck enter Zone", "zone stay Truck", "truck stay Zone"}));
+}
+
 TEST_F(Triggers, ReparentingIsSeenAtTheNextStep) {
   zoneAndTruck();
   SceneNode& inside = node("Inside", Vec3(0.f));

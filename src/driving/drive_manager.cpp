@@ -31,6 +31,8 @@ void DriveManager::awake() {
 
 void DriveManager::start() {
   checkMoney();
+  // The tank as loaded, rather than the scene's "0 / 400" until the first save.
+  if (VehicleRig* rig = targetVehicle.get()) showFuel(static_cast<int>(rig->fuel) * 4);
   audioSource = node().get<AudioSource>();
 }
 
@@ -50,10 +52,7 @@ void DriveManager::saveFuel() {
   fuelCountx = static_cast<int>(store.getFloat(keys::kFuel)) * 4;
   textBuffer_.assign("Total Money: $").append(device.formatInt(store.getInt(keys::kTotalMoney)));
   setMoneyText(0, textBuffer_);
-  if (totalFuel) {
-    textBuffer_.assign("Fuel Quantity: ").append(device.formatInt(fuelCountx)).append(" / 400");
-    totalFuel->assignText(textBuffer_);
-  }
+  showFuel(fuelCountx);
   if (!rig) return;
   // The latch keeps the warning to once until a refill from empty clears it.
   if (rig->fuel < kLowFuel && store.getInt(keys::kFuelControl) == 0) {
@@ -65,6 +64,12 @@ void DriveManager::saveFuel() {
     if (overFuelPanel) overFuelPanel->setActive(true);
     runtime().setTimeScale(0.f);
   }
+}
+
+void DriveManager::showFuel(int count) {
+  if (!totalFuel) return;
+  textBuffer_.assign("Fuel Quantity: ").append(runtime().device().formatInt(count)).append(" / 400");
+  totalFuel->assignText(textBuffer_);
 }
 
 void DriveManager::setMoneyText(size_t i, const std::string& text) {

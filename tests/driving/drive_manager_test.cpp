@@ -104,7 +104,7 @@ void expectNear(Vec3 got, Vec3 want, const char* what) {
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], 1e-3f) << what << " [" << i << "]";
 }
 
-TEST_F(DriveFixture, FirstRunStartsAtFiftyAndShowsItAfterOnePeriod) {
+TEST_F(DriveFixture, FirstRunStartsAtFiftyShownAtOnceAndSavedAfterOnePeriod) {
   for (Mode m : {Mode::Career, Mode::FreeDrive}) {
     SCOPED_TRACE(name(m));
     store().deleteAll();
@@ -113,7 +113,8 @@ TEST_F(DriveFixture, FirstRunStartsAtFiftyAndShowsItAfterOnePeriod) {
     EXPECT_EQ(store().getInt(m == Mode::Career ? keys::kBaslangicCareer : keys::kBaslangicFree), 1);
     EXPECT_FALSE(store().hasKey(m == Mode::Career ? keys::kBaslangicFree : keys::kBaslangicCareer));
     run(period(m) - 0.25f);
-    EXPECT_EQ(fuelText->text, "");
+    // Shown from the first frame: the scene's placeholder would read an empty tank.
+    EXPECT_EQ(fuelText->text, "Fuel Quantity: 200 / 400");
     EXPECT_FALSE(store().hasKey(keys::kFuel));
     run(0.25f);
     EXPECT_EQ(fuelText->text, "Fuel Quantity: 200 / 400");

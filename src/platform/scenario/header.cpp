@@ -61,11 +61,7 @@ void Runner::writeStore(const Json& j, const std::string& what) {
     if (!values.is_object()) failWith("store \"" + kind + "\" takes an object of key to value");
     for (auto& [key, v] : values.items()) {
       if (kind == "int") {
-        if (!v.is_number_integer()) failWith("store int " + key + " takes a whole number, found " + show(v));
-        bool fits = v.is_number_unsigned() ? v.get<uint64_t>() <= INT32_MAX
-                                           : v.get<int64_t>() >= INT32_MIN && v.get<int64_t>() <= INT32_MAX;
-        if (!fits) failWith("store int " + key + " does not fit in 32 bits");
-        s.setInt(key, static_cast<int32_t>(v.get<int64_t>()));
+        s.setInt(key, static_cast<int32_t>(wholeNumber(v, "store int " + key, INT32_MIN, INT32_MAX)));
       } else if (kind == "float") {
         s.setFloat(key, finiteFloat(v, "store float " + key));
       } else {

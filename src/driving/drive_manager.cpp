@@ -46,12 +46,10 @@ TimedRoutine DriveManager::yakitkayit() {
 
 void DriveManager::saveFuel() {
   PrefStore& store = runtime().store();
-  Device& device = runtime().device();
   VehicleRig* rig = targetVehicle.get();
   if (rig) store.setFloat(keys::kFuel, rig->fuel);
   fuelCountx = static_cast<int>(store.getFloat(keys::kFuel)) * 4;
-  textBuffer_.assign("Total Money: $").append(device.formatInt(store.getInt(keys::kTotalMoney)));
-  setMoneyText(0, textBuffer_);
+  setMoneyText(0, formatMoney());
   showFuel(fuelCountx);
   if (!rig) return;
   // The latch keeps the warning to once until a refill from empty clears it.
@@ -76,9 +74,14 @@ void DriveManager::setMoneyText(size_t i, const std::string& text) {
   if (i < moneyText.size() && moneyText[i]) moneyText[i]->assignText(text);
 }
 
-void DriveManager::checkMoney() {
+const std::string& DriveManager::formatMoney() {
   textBuffer_.assign("Total Money: $").append(runtime().device().formatInt(runtime().store().getInt(keys::kTotalMoney)));
-  for (size_t i = 0; i < mode_.moneyTexts; ++i) setMoneyText(i, textBuffer_);
+  return textBuffer_;
+}
+
+void DriveManager::checkMoney() {
+  const std::string& text = formatMoney();
+  for (size_t i = 0; i < mode_.moneyTexts; ++i) setMoneyText(i, text);
 }
 
 void DriveManager::konumAL() {

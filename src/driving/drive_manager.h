@@ -74,6 +74,7 @@ class DriveManager : public GameScript {
  private:
   void saveFuel();  // one pass of yakitkayit
   void showFuel(int count);  // "Fuel Quantity: count / 400"
+  const std::string& formatMoney();  // "Total Money: $...", in textBuffer_
   void setMoneyText(size_t i, const std::string& text);
   Mode mode_;
   std::string textBuffer_;  // the displays' texts are formatted here, without allocating each time

@@ -12,6 +12,7 @@
 #include "game/game_files.h"
 #include "game/promo_setup.h"
 #include "game/registry.h"
+#include "platform/scene/scene_loader.h"
 #include "platform/store/pref_store.h"
 #include "platform/scenario/scenario.h"
 #include "play.h"
@@ -143,7 +144,9 @@ int main(int argc, char** argv) {
   play->add_option("--input", pa.inputFile, "Play a recorded input file instead of the keyboard and mouse");
   play->add_option("--record", pa.recordFile, "Write the keys and clicks played to this input file on exit");
   play->add_option("--frame-time", pa.frameTime, "Step every frame by this many seconds instead of real time")
-      ->check(finiteWithin(1e-4, 1, "takes seconds from 0.0001 to 1"));
+      ->check(finiteWithin(truck::kMinFixedStep, truck::kMaxFixedStep,
+                           "takes seconds from " + truck::fmtSeconds(truck::kMinFixedStep) + " to " +
+                               truck::fmtSeconds(truck::kMaxFixedStep)));
   play->add_option("--quality", pa.quality,
                    "Draw at this graphics quality level, a name or a number from 0 (\"Very Low\"), whatever the game sets");
   play->add_flag("--bench", pa.bench, "Print frame-time figures at the end (vsync off)");

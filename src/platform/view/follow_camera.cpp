@@ -103,18 +103,89 @@ float FollowCamera::rearReach(const SceneNode& t) {
   for (WheelCollider* w : wheels_.of(t))
     if (w->node().activeInHierarchy() && w->enabled() && w->node().getInParent<RigidBody>() == own)
       ownReach_ = std::max(ownReach_, glm::dot(w->node().transform().position() - origin, back) + w->radius + 1.f);
+  float reach = reachOf(trainReach_, t, trainShapes_.of(t), origin, back);
+  if (trailer_) reach = std::max(reach, reachOf(trailerReach_, *trailer_, trailerShapes_.of(*trailer_), origin, back));
+  return reach;
+}
+
+namespace {
+
+// A shape's reach behind origin along back: its centre's and its box's
+// extent that way.
+float reachOfBox(const Box& b, Vec3 origin, Vec3 back) {
+  float extent = 0.f;
+  for (int i = 0; i < 3; ++i) extent += std::abs(glm::dot(b.axis[i], back)) * b.half[i];
+  return glm::dot(b.centre - origin, back) + extent;
+}
+
+// Whether the node and every parent has a unit scale, so the node's world
+// placement is a rigid motion and its shapes' offsets in its frame hold.
+bool rigid(const SceneNode& n) {
+  for (const SceneNode* p = &n; p; p = p->parent())
+    if (p->transform().localScale() != Vec3(1.f)) return false;
+  return true;
+}
+
+}  // namespace
+
+float FollowCamera::reachOf(ReachCache& cache, const SceneNode& root, const std::vector<MeshRenderer*>& shapes,
+                            Vec3 origin, Vec3 back) {
+  const uint64_t tree = root.scene() ? root.scene()->treeVersion() : 0;
+  if (cache.root != &root || cache.tree != tree || cache.entries.size() != shapes.size() || !root.scene()) {
+    cache.root = &root;
+    cache.tree = tree;
+    cache.entries.assign(shapes.size(), {});
+    for (size_t i = 0; i < shapes.size(); ++i) cache.entries[i].node = &shapes[i]->node();
+    cache.rearmost = 0;
+  }
+  const bool bounded = root.scene() && rigid(root);
+  const Vec3 rootAt = root.transform().position();
+  const Quat toRoot = glm::inverse(root.transform().rotation());
+  const Vec3 backInRoot = toRoot * back;
+  const float offset = glm::dot(rootAt - origin, back);
+  // Far more than the rounding of the sums in world coordinates this far
+  // out; a shape whose bound comes within it of the reach is worked out.
+  const float margin = 0.01f + 1e-4f * (glm::length(rootAt) + glm::length(origin));
   float reach = 0.f;
-  auto reachOf = [&](const std::vector<MeshRenderer*>& shapes) {
-    for (MeshRenderer* r : shapes) {
-      if (!r->node().activeInHierarchy() || !r->enabled() || glowing(*r)) continue;
-      Box b = boxOf(*r);
-      float extent = 0.f;
-      for (int i = 0; i < 3; ++i) extent += std::abs(glm::dot(b.axis[i], back)) * b.half[i];
-      reach = std::max(reach, glm::dot(b.centre - origin, back) + extent);
-    }
+  auto exact = [&](size_t i) {
+    MeshRenderer* r = shapes[i];
+    Box b = boxOf(*r);
+    reach = std::max(reach, reachOfBox(b, origin, back));
+    ReachCache::Entry& e = cache.entries[i];
+    e.local = toRoot * (b.centre - rootAt);
+    e.radius = glm::length(b.half);
+    e.watch.record(e.node, &root);
+    e.known = bounded;
   };
-  reachOf(trainShapes_.of(t));
-  if (trailer_) reachOf(trailerShapes_.of(*trailer_));
+  auto counts = [&](size_t i) {
+    const MeshRenderer* r = shapes[i];
+    return cache.entries[i].node->activeInHierarchy() && r->enabled() && !glowing(*r);
+  };
+  cache.open.clear();
+  const size_t first = cache.rearmost;
+  if (first < shapes.size() && counts(first)) exact(first);
+  const size_t n = shapes.size();
+  for (size_t i = 0; i < n; ++i) {
+    // Waits on memory, not on work: fetch ahead.
+    if (i + 8 < n) __builtin_prefetch(cache.entries[i + 8].node);
+    if (i == first || !counts(i)) continue;
+    ReachCache::Entry& e = cache.entries[i];
+    if (!e.known || e.watch.changed()) exact(i);
+    else cache.open.push_back(static_cast<uint32_t>(i));
+  }
+  float rearmost = -std::numeric_limits<float>::infinity();
+  if (first < n && cache.entries[first].known)
+    rearmost = glm::dot(cache.entries[first].local, backInRoot) + cache.entries[first].radius;
+  for (uint32_t i : cache.open) {
+    const ReachCache::Entry& e = cache.entries[i];
+    float bound = glm::dot(e.local, backInRoot) + e.radius;
+    if (bound + offset + margin >= reach) exact(i);
+    // The shape likeliest to be the rearmost, for the next frame to start from.
+    if (bound > rearmost) {
+      rearmost = bound;
+      cache.rearmost = i;
+    }
+  }
   return reach;
 }
 

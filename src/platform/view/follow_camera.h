@@ -49,6 +49,10 @@ class FollowCamera : public GameScript {
   // goes before it meets a drawn shape other than what is followed;
   // `length` when nothing is in the way.
   float clearDistance(Vec3 from, Vec3 dir, float length);
+  // The reach of one node's drawn shapes behind origin along back.
+  struct ReachCache;
+  float reachOf(ReachCache& cache, const SceneNode& root, const std::vector<MeshRenderer*>& shapes, Vec3 origin,
+                Vec3 back);
   bool partOfTrain(const SceneNode& n) const;
   Vec3 wanted(const SceneNode& t) const;
   void place(const SceneNode& t, float k);
@@ -61,6 +65,25 @@ class FollowCamera : public GameScript {
   // The followed node's and a towed trailer's parts.
   SceneList<MeshRenderer> trainShapes_, trailerShapes_;
   SceneList<WheelCollider> wheels_;
+  // Each such shape's box centre in its root's frame and the length of its
+  // half sizes, while its placement below the root holds: a bound on its
+  // reach that spares working out its box in the world when it cannot be
+  // the rearmost. Only the one root's own placement moves them all.
+  struct ReachCache {
+    struct Entry {
+      const SceneNode* node = nullptr;
+      Vec3 local{0.f};
+      float radius = 0.f;
+      PlacementWatch watch;
+      bool known = false;
+    };
+    const SceneNode* root = nullptr;
+    uint64_t tree = 0;
+    std::vector<Entry> entries;
+    std::vector<uint32_t> open;  // the shapes whose bound comes near the reach found so far
+    size_t rearmost = 0;         // last frame's rearmost shape, worked out first
+  };
+  ReachCache trainReach_, trailerReach_;
 
   // The scene's shapes, top-level node by top-level node, each with its box
   // as last worked out: most of a scene stands still, and under a top-level

@@ -246,6 +246,17 @@ float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
   // nothing around it has moved, so a shape left out need not be forgotten.
   auto look = [&](size_t i, bool still) {
     if (still && farOff(bounds_[i].centre, bounds_[i].reach)) return;
+    KnownBox& known = boxes_[i];
+    // A known box that still holds is tried first: most shapes near the way
+    // miss it, and are passed over without reading what they are. Under a
+    // top-level node where nothing has moved every known box holds.
+    const bool holds = known.known && (still || !known.watch.changed());
+    float hit = -1.f;
+    if (holds) {
+      if (!still && farOff(bounds_[i].centre, bounds_[i].reach)) return;
+      hit = rayEntersBox(known.box, from, dir, clearance);
+      if (!(hit >= 0.f && hit < nearest)) return;
+    }
     MeshRenderer* r = sceneShapes_[i];
     const Material* m = r->drawnMaterial();
     // See-through shapes and glowing markers do not hide the truck.
@@ -255,15 +266,14 @@ float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
       if (!still) forget(i);
       return;
     }
-    KnownBox& known = boxes_[i];
-    if (!known.known || known.watch.changed()) {
+    if (!holds) {
       known.box = boxOf(*r);
       known.watch.record(&r->node(), nullptr);
       known.known = true;
       bounds_[i] = {known.box.centre, glm::length(known.box.half)};
+      if (farOff(bounds_[i].centre, bounds_[i].reach)) return;
+      hit = rayEntersBox(known.box, from, dir, clearance);
     }
-    if (farOff(bounds_[i].centre, bounds_[i].reach)) return;
-    float hit = rayEntersBox(known.box, from, dir, clearance);
     if (hit >= 0.f && hit < nearest) nearest = hit;
   };
   const Vec3 to = from + dir * length;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 #include "platform/media/mesh_renderer.h"
 #include "platform/physics/rigid_body.h"
@@ -135,8 +136,23 @@ float FollowCamera::reachOf(ReachCache& cache, const SceneNode& root, const std:
     cache.root = &root;
     cache.tree = tree;
     cache.entries.assign(shapes.size(), {});
-    for (size_t i = 0; i < shapes.size(); ++i) cache.entries[i].node = &shapes[i]->node();
     cache.rearmost = 0;
+    // The shapes lie in tree order, so a node's shapes are side by side:
+    // each shape keeps its uppermost parents below the root and where their
+    // shapes end, for a hidden parent's to be passed over at once.
+    std::unordered_map<const SceneNode*, uint32_t> ends;
+    std::vector<const SceneNode*> chain;
+    for (size_t i = 0; i < shapes.size(); ++i) {
+      ReachCache::Entry& e = cache.entries[i];
+      e.node = &shapes[i]->node();
+      chain.clear();
+      for (const SceneNode* p = e.node->parent(); p && p != &root; p = p->parent()) chain.push_back(p);
+      for (const SceneNode* p : chain) ends[p] = static_cast<uint32_t>(i + 1);
+      e.ups = static_cast<uint8_t>(std::min(chain.size(), std::size(e.up)));
+      for (size_t k = 0; k < e.ups; ++k) e.up[k].node = chain[chain.size() - 1 - k];
+    }
+    for (ReachCache::Entry& e : cache.entries)
+      for (size_t k = 0; k < e.ups; ++k) e.up[k].end = ends[e.up[k].node];
   }
   const bool bounded = root.scene() && rigid(root);
   const Vec3 rootAt = root.transform().position();
@@ -165,13 +181,26 @@ float FollowCamera::reachOf(ReachCache& cache, const SceneNode& root, const std:
   const size_t first = cache.rearmost;
   if (first < shapes.size() && counts(first)) exact(first);
   const size_t n = shapes.size();
-  for (size_t i = 0; i < n; ++i) {
+  for (size_t i = 0; i < n;) {
     // Waits on memory, not on work: fetch ahead.
     if (i + 8 < n) __builtin_prefetch(cache.entries[i + 8].node);
-    if (i == first || !counts(i)) continue;
     ReachCache::Entry& e = cache.entries[i];
-    if (!e.known || e.watch.changed()) exact(i);
-    else cache.open.push_back(static_cast<uint32_t>(i));
+    if (!e.node->activeInHierarchy()) {
+      // Under a hidden parent: so are the shapes after it up to its end.
+      size_t next = i + 1;
+      for (size_t k = 0; k < e.ups; ++k)
+        if (!e.up[k].node->activeInHierarchy()) {
+          next = std::max<size_t>(next, e.up[k].end);
+          break;
+        }
+      i = next;
+      continue;
+    }
+    if (i != first && counts(i)) {
+      if (!e.known || e.watch.changed()) exact(i);
+      else cache.open.push_back(static_cast<uint32_t>(i));
+    }
+    ++i;
   }
   float rearmost = -std::numeric_limits<float>::infinity();
   if (first < n && cache.entries[first].known)

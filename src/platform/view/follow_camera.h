@@ -72,6 +72,11 @@ class FollowCamera : public GameScript {
   struct ReachCache {
     struct Entry {
       const SceneNode* node = nullptr;
+      struct Up {
+        const SceneNode* node;
+        uint32_t end;  // one past the last shape under it
+      } up[4];         // its uppermost parents below the root, from the top
+      uint8_t ups = 0;
       Vec3 local{0.f};
       float radius = 0.f;
       PlacementWatch watch;

@@ -88,7 +88,18 @@ bool FollowCamera::partOfTrain(const SceneNode& n) const {
 
 float FollowCamera::rearReach(const SceneNode& t) {
   trailer_ = nullptr;
-  if (auto* rig = t.getInParent<VehicleRig>())
+  // What the followed node's tree holds changes only with the tree.
+  const uint64_t tree = t.scene() ? t.scene()->treeVersion() : 0;
+  if (partsOf_ != &t || partsTree_ != tree || !t.scene()) {
+    partsOf_ = &t;
+    partsTree_ = tree;
+    rig_ = t.getInParent<VehicleRig>();
+    const RigidBody* own = t.getInParent<RigidBody>();
+    ownWheels_.clear();
+    for (WheelCollider* w : wheels_.of(t))
+      if (w->node().getInParent<RigidBody>() == own) ownWheels_.push_back(w);
+  }
+  if (VehicleRig* rig = rig_)
     for (auto& w : rig->extraRearWheels())
       if (w)
         if (auto* body = w->node().getInParent<RigidBody>(); body && body->node().activeInHierarchy()) {
@@ -100,9 +111,8 @@ float FollowCamera::rearReach(const SceneNode& t) {
   // The bare truck ends a little behind its own rearmost wheel; anything
   // further back is towed. A towed trailer's wheels are on a body of its own.
   ownReach_ = -1.f;
-  const RigidBody* own = t.getInParent<RigidBody>();
-  for (WheelCollider* w : wheels_.of(t))
-    if (w->node().activeInHierarchy() && w->enabled() && w->node().getInParent<RigidBody>() == own)
+  for (WheelCollider* w : ownWheels_)
+    if (w->node().activeInHierarchy() && w->enabled())
       ownReach_ = std::max(ownReach_, glm::dot(w->node().transform().position() - origin, back) + w->radius + 1.f);
   float reach = reachOf(trainReach_, t, trainShapes_.of(t), origin, back);
   if (trailer_) reach = std::max(reach, reachOf(trailerReach_, *trailer_, trailerShapes_.of(*trailer_), origin, back));

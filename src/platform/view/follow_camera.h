@@ -14,6 +14,7 @@
 namespace truck {
 
 class MeshRenderer;
+class VehicleRig;
 class WheelCollider;
 
 class FollowCamera : public GameScript {
@@ -65,6 +66,11 @@ class FollowCamera : public GameScript {
   // The followed node's and a towed trailer's parts.
   SceneList<MeshRenderer> trainShapes_, trailerShapes_;
   SceneList<WheelCollider> wheels_;
+  // The followed node's rig and the wheels on its own body, as of a tree version.
+  const SceneNode* partsOf_ = nullptr;
+  uint64_t partsTree_ = 0;
+  VehicleRig* rig_ = nullptr;
+  std::vector<WheelCollider*> ownWheels_;
   // Each such shape's box centre in its root's frame and the length of its
   // half sizes, while its placement below the root holds: a bound on its
   // reach that spares working out its box in the world when it cannot be

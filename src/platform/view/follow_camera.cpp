@@ -297,19 +297,24 @@ float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
       if (!(hit >= 0.f && hit < nearest)) return;
     }
     MeshRenderer* r = sceneShapes_[i];
-    const Material* m = r->drawnMaterial();
-    // See-through shapes and glowing markers do not hide the truck.
-    if (!r->node().activeInHierarchy() || !r->enabled() || r->shape == MeshShape::Plane ||
-        (m && m->color.w < 0.999f) || glowing(*r) || partOfTrain(r->node())) {
-      // Left unchecked while things move: not to be trusted later.
-      if (!still) forget(i);
-      return;
-    }
-    if (!holds) {
+    auto learn = [&] {
       known.box = boxOf(*r);
       known.watch.record(&r->node(), nullptr);
       known.known = true;
       bounds_[i] = {known.box.centre, glm::length(known.box.half)};
+    };
+    const Material* m = r->drawnMaterial();
+    // See-through shapes and glowing markers do not hide the truck.
+    if (!r->node().activeInHierarchy() || !r->enabled() || r->shape == MeshShape::Plane ||
+        (m && m->color.w < 0.999f) || glowing(*r) || partOfTrain(r->node())) {
+      // Left unchecked while things move: not to be trusted later. Standing
+      // still, its box is worth knowing: next time the line misses it first.
+      if (!still) forget(i);
+      else if (!holds) learn();
+      return;
+    }
+    if (!holds) {
+      learn();
       if (farOff(bounds_[i].centre, bounds_[i].reach)) return;
       hit = rayEntersBox(known.box, from, dir, clearance);
     }

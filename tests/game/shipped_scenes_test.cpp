@@ -70,6 +70,26 @@ TEST(ShippedScenes, TheDrivenTrucksWearTheGaragesPartsPaintAndPlate) {
   }
 }
 
+// The paint chosen in an earlier session is on the truck from the menu on,
+// whichever scene the player goes to first.
+TEST(ShippedScenes, TheStoredPaintIsBackWhenTheGameStarts) {
+  for (const char* scene : {"Career", "FreeDrive", "Garage"}) {
+    SCOPED_TRACE(scene);
+    auto rt = makeGameRuntime();
+    rt->scenes().setBuildFiles(buildListFiles());
+    rt->store().setInt(keys::truckColorKey(0), 3);
+    rt->scenes().loadNow(0);
+    rt->frame(0.02f);
+    auto* picker = rt->scene().find<ColorPicker>();
+    ASSERT_NE(picker, nullptr) << "the menu puts the paint back";
+    const Color blue = picker->Colors.at(3);
+    rt->scenes().loadScene(scene);
+    rt->scenes().runDeferredLoads();
+    rt->frame(0.02f);
+    EXPECT_EQ(rt->scene().findNode("/Truck/Cab")->get<MeshRenderer>()->drawnMaterial()->color, blue);
+  }
+}
+
 void collectTypes(const SceneNode& n, std::set<std::string>& out) {
   for (auto& c : n.components())
     if (const std::string* t = c->registeredType()) out.insert(*t);

@@ -8,10 +8,12 @@
 #include "game/game_files.h"
 #include "game/registry.h"
 #include "garage/color_picker.h"
+#include "platform/media/audio_source.h"
 #include "platform/media/mesh_renderer.h"
 #include "platform/scene/scene_loader.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/ui/text_label.h"
+#include "platform/ui/toggle.h"
 #include "state/keys.h"
 
 namespace truck {
@@ -87,6 +89,26 @@ TEST(ShippedScenes, TheStoredPaintIsBackWhenTheGameStarts) {
     rt->scenes().runDeferredLoads();
     rt->frame(0.02f);
     EXPECT_EQ(rt->scene().findNode("/Truck/Cab")->get<MeshRenderer>()->drawnMaterial()->color, blue);
+  }
+}
+
+// The settings panel's ambient-sound switch is what free drive's road sound
+// follows.
+TEST(ShippedScenes, TheAmbientSoundSwitchTurnsFreeDrivesRoadSoundOnAndOff) {
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    auto rt = makeGameRuntime();
+    rt->scenes().setBuildFiles(buildListFiles());
+    rt->store().setInt(keys::kAmbientSound, on ? 0 : 3);
+    rt->scenes().loadNow(0);
+    rt->frame(0.02f);
+    auto* toggle = rt->scene().findNode("/Canvas/Menu/Settings/Ambient")->get<Toggle>();
+    ASSERT_EQ(toggle->isOn, !on);
+    toggle->setIsOn(on);
+    rt->scenes().loadScene("FreeDrive");
+    rt->scenes().runDeferredLoads();
+    rt->frame(0.02f);
+    EXPECT_EQ(rt->scene().findNode("/Ambience")->get<AudioSource>()->isPlaying(), on);
   }
 }
 

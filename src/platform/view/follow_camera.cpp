@@ -139,32 +139,39 @@ bool rigid(const SceneNode& n) {
 
 }  // namespace
 
+// The root's nodes in tree order, each with its tree's end and shapes, the
+// list taken in the same order; false when the two do not line up.
+bool FollowCamera::layParts(const SceneNode& n, const std::vector<MeshRenderer*>& shapes, size_t& next,
+                            std::vector<ReachCache::Part>& parts, bool isRoot) {
+  size_t at = parts.size(), first = next;
+  if (!isRoot) parts.push_back({&n, 0, static_cast<uint32_t>(next), 0});
+  while (next < shapes.size() && &shapes[next]->node() == &n) ++next;
+  for (auto& c : n.children())
+    if (!layParts(*c, shapes, next, parts, false)) return false;
+  if (!isRoot) {
+    parts[at].end = static_cast<uint32_t>(parts.size());
+    parts[at].first = static_cast<uint32_t>(first);
+    parts[at].last = static_cast<uint32_t>(next);
+  }
+  return true;
+}
+
 float FollowCamera::reachOf(ReachCache& cache, const SceneNode& root, const std::vector<MeshRenderer*>& shapes,
                             Vec3 origin, Vec3 back) {
+  const size_t n = shapes.size();
   const uint64_t tree = root.scene() ? root.scene()->treeVersion() : 0;
-  if (cache.root != &root || cache.tree != tree || cache.entries.size() != shapes.size() || !root.scene()) {
+  if (cache.root != &root || cache.tree != tree || cache.entries.size() != n || !root.scene()) {
     cache.root = &root;
     cache.tree = tree;
-    cache.entries.assign(shapes.size(), {});
-    cache.rearmost = 0;
-    // The shapes lie in tree order, so a node's shapes are side by side:
-    // each shape keeps its uppermost parents below the root and where their
-    // shapes end, for a hidden parent's to be passed over at once.
-    std::unordered_map<const SceneNode*, uint32_t> ends;
-    std::vector<const SceneNode*> chain;
-    for (size_t i = 0; i < shapes.size(); ++i) {
-      ReachCache::Entry& e = cache.entries[i];
-      e.node = &shapes[i]->node();
-      chain.clear();
-      for (const SceneNode* p = e.node->parent(); p && p != &root; p = p->parent()) chain.push_back(p);
-      for (const SceneNode* p : chain) ends[p] = static_cast<uint32_t>(i + 1);
-      e.ups = static_cast<uint8_t>(std::min(chain.size(), std::size(e.up)));
-      for (size_t k = 0; k < e.ups; ++k) e.up[k].node = chain[chain.size() - 1 - k];
-    }
-    for (ReachCache::Entry& e : cache.entries)
-      for (size_t k = 0; k < e.ups; ++k) e.up[k].end = ends[e.up[k].node];
+    cache.entries.assign(n, {});
+    cache.parts.clear();
+    size_t next = 0;
+    cache.layout = layParts(root, shapes, next, cache.parts, true) && next == n;
+    cache.order.resize(n);
+    for (size_t i = 0; i < n; ++i) cache.order[i] = static_cast<uint32_t>(i);
+    cache.bounds.assign(n, 0.f);
   }
-  const bool bounded = root.scene() && rigid(root);
+  const bool bounded = cache.layout && root.scene() && rigid(root);
   const Vec3 rootAt = root.transform().position();
   const Quat toRoot = glm::inverse(root.transform().rotation());
   const Vec3 backInRoot = toRoot * back;
@@ -172,58 +179,61 @@ float FollowCamera::reachOf(ReachCache& cache, const SceneNode& root, const std:
   // Far more than the rounding of the sums in world coordinates this far
   // out; a shape whose bound comes within it of the reach is worked out.
   const float margin = 0.01f + 1e-4f * (glm::length(rootAt) + glm::length(origin));
+  auto counts = [&](size_t i) {
+    const MeshRenderer* r = shapes[i];
+    return r->node().activeInHierarchy() && r->enabled() && !glowing(*r);
+  };
   float reach = 0.f;
-  auto exact = [&](size_t i) {
-    MeshRenderer* r = shapes[i];
-    Box b = boxOf(*r);
-    reach = std::max(reach, reachOfBox(b, origin, back));
+  // Worked out in the world, as the bound's new start.
+  auto exact = [&](size_t i, bool count) {
+    Box b = boxOf(*shapes[i]);
+    if (count) reach = std::max(reach, reachOfBox(b, origin, back));
     ReachCache::Entry& e = cache.entries[i];
     e.local = toRoot * (b.centre - rootAt);
     e.radius = glm::length(b.half);
-    e.watch.record(e.node, &root);
     e.known = bounded;
+    e.frame = cache.frame;
   };
-  auto counts = [&](size_t i) {
-    const MeshRenderer* r = shapes[i];
-    return cache.entries[i].node->activeInHierarchy() && r->enabled() && !glowing(*r);
-  };
-  cache.open.clear();
-  const size_t first = cache.rearmost;
-  if (first < shapes.size() && counts(first)) exact(first);
-  const size_t n = shapes.size();
-  for (size_t i = 0; i < n;) {
-    // Waits on memory, not on work: fetch ahead.
-    if (i + 8 < n) __builtin_prefetch(cache.entries[i + 8].node);
-    ReachCache::Entry& e = cache.entries[i];
-    if (!e.node->activeInHierarchy()) {
-      // Under a hidden parent: so are the shapes after it up to its end.
-      size_t next = i + 1;
-      for (size_t k = 0; k < e.ups; ++k)
-        if (!e.up[k].node->activeInHierarchy()) {
-          next = std::max<size_t>(next, e.up[k].end);
-          break;
-        }
-      i = next;
-      continue;
-    }
-    if (i != first && counts(i)) {
-      if (!e.known || e.watch.changed()) exact(i);
-      else cache.open.push_back(static_cast<uint32_t>(i));
-    }
-    ++i;
+  if (!bounded) {
+    for (size_t i = 0; i < n; ++i)
+      if (counts(i)) exact(i, true);
+    return reach;
   }
-  float rearmost = -std::numeric_limits<float>::infinity();
-  if (first < n && cache.entries[first].known)
-    rearmost = glm::dot(cache.entries[first].local, backInRoot) + cache.entries[first].radius;
-  for (uint32_t i : cache.open) {
-    const ReachCache::Entry& e = cache.entries[i];
-    float bound = glm::dot(e.local, backInRoot) + e.radius;
-    if (bound + offset + margin >= reach) exact(i);
-    // The shape likeliest to be the rearmost, for the next frame to start from.
-    if (bound > rearmost) {
-      rearmost = bound;
-      cache.rearmost = i;
+  // The shapes under a part placed anew no longer have a bound to go by;
+  // a part that holds still, with nothing moved below it, vouches for all
+  // its tree's shapes.
+  const uint64_t frame = ++cache.frame;
+  for (size_t p = 0; p < cache.parts.size();) {
+    ReachCache::Part& part = cache.parts[p];
+    const uint64_t placed = part.node->transform().version(), below = part.node->subtreeVersion();
+    if (placed != part.placed) {
+      part.placed = placed;
+      part.below = below;
+      for (uint32_t i = part.first; i < part.last; ++i) cache.entries[i].known = false;
+      p = part.end;
+    } else if (below != part.below) {
+      part.below = below;
+      ++p;
+    } else {
+      p = part.end;
     }
+  }
+  for (size_t i = 0; i < n; ++i)
+    if (!cache.entries[i].known) exact(i, counts(i));
+  // The rest by bound, largest first: the order hardly changes from frame
+  // to frame, so sorting by insertion costs a pass.
+  for (size_t i = 0; i < n; ++i)
+    cache.bounds[i] = glm::dot(cache.entries[i].local, backInRoot) + cache.entries[i].radius;
+  auto& order = cache.order;
+  for (size_t k = 1; k < n; ++k) {
+    uint32_t v = order[k];
+    size_t j = k;
+    for (; j > 0 && cache.bounds[order[j - 1]] < cache.bounds[v]; --j) order[j] = order[j - 1];
+    order[j] = v;
+  }
+  for (uint32_t i : order) {
+    if (cache.bounds[i] + offset + margin < reach) break;
+    if (cache.entries[i].frame != frame && counts(i)) exact(i, true);
   }
   return reach;
 }

@@ -71,30 +71,38 @@ class FollowCamera : public GameScript {
   uint64_t partsTree_ = 0;
   VehicleRig* rig_ = nullptr;
   std::vector<WheelCollider*> ownWheels_;
-  // Each such shape's box centre in its root's frame and the length of its
-  // half sizes, while its placement below the root holds: a bound on its
-  // reach that spares working out its box in the world when it cannot be
-  // the rearmost. Only the one root's own placement moves them all.
+  // Each shape's box centre in its root's frame and the length of its half
+  // sizes, while its placement below the root holds: a bound on its reach
+  // that spares working out its box in the world, or even reading the
+  // shape, when it cannot be the rearmost. Only the root's own placement
+  // moves them all. Whether they hold is told by the root's nodes, in tree
+  // order, as the shapes are: one that did not move, with nothing moved
+  // below it, vouches for every shape under it.
   struct ReachCache {
     struct Entry {
-      const SceneNode* node = nullptr;
-      struct Up {
-        const SceneNode* node;
-        uint32_t end;  // one past the last shape under it
-      } up[4];         // its uppermost parents below the root, from the top
-      uint8_t ups = 0;
       Vec3 local{0.f};
       float radius = 0.f;
-      PlacementWatch watch;
       bool known = false;
+      uint64_t frame = 0;  // the look it was last worked out at
+    };
+    struct Part {
+      const SceneNode* node;
+      uint32_t end;           // one past the last of its tree in the list
+      uint32_t first, last;   // its tree's shapes, [first, last)
+      uint64_t placed = ~uint64_t(0), below = ~uint64_t(0);  // its versions when last looked at
     };
     const SceneNode* root = nullptr;
     uint64_t tree = 0;
+    bool layout = false;  // the parts' shapes line up with the list; otherwise every shape is worked out
     std::vector<Entry> entries;
-    std::vector<uint32_t> open;  // the shapes whose bound comes near the reach found so far
-    size_t rearmost = 0;         // last frame's rearmost shape, worked out first
+    std::vector<Part> parts;
+    uint64_t frame = 0;  // looks taken
+    std::vector<uint32_t> order;  // by bound, largest first as of the last frame
+    std::vector<float> bounds;
   };
   ReachCache trainReach_, trailerReach_;
+  static bool layParts(const SceneNode& n, const std::vector<MeshRenderer*>& shapes, size_t& next,
+                       std::vector<ReachCache::Part>& parts, bool isRoot);
 
   // The scene's shapes, top-level node by top-level node, each with its box
   // as last worked out: most of a scene stands still, and under a top-level

@@ -218,12 +218,16 @@ float FollowCamera::reachOf(ReachCache& cache, const SceneNode& root, const std:
       p = part.end;
     }
   }
-  for (size_t i = 0; i < n; ++i)
-    if (!cache.entries[i].known) exact(i, counts(i));
+  // Those that count are worked out; those that do not are left without a
+  // bound (below every reach) until they do: markers move every frame.
+  constexpr float kNone = -std::numeric_limits<float>::infinity();
+  for (size_t i = 0; i < n; ++i) {
+    const ReachCache::Entry& e = cache.entries[i];
+    if (!e.known && counts(i)) exact(i, true);
+    cache.bounds[i] = e.known ? glm::dot(e.local, backInRoot) + e.radius : kNone;
+  }
   // The rest by bound, largest first: the order hardly changes from frame
   // to frame, so sorting by insertion costs a pass.
-  for (size_t i = 0; i < n; ++i)
-    cache.bounds[i] = glm::dot(cache.entries[i].local, backInRoot) + cache.entries[i].radius;
   auto& order = cache.order;
   for (size_t k = 1; k < n; ++k) {
     uint32_t v = order[k];
@@ -232,7 +236,7 @@ float FollowCamera::reachOf(ReachCache& cache, const SceneNode& root, const std:
     order[j] = v;
   }
   for (uint32_t i : order) {
-    if (cache.bounds[i] + offset + margin < reach) break;
+    if (!(cache.bounds[i] + offset + margin >= reach)) break;
     if (cache.entries[i].frame != frame && counts(i)) exact(i, true);
   }
   return reach;

@@ -139,21 +139,20 @@ bool rigid(const SceneNode& n) {
 
 }  // namespace
 
-// The root's nodes in tree order, each with its tree's end and shapes, the
-// list taken in the same order; false when the two do not line up.
-bool FollowCamera::layParts(const SceneNode& n, const std::vector<MeshRenderer*>& shapes, size_t& next,
+// The root's nodes in tree order, each with its tree's end and shapes,
+// taking the list's shapes as they come; the list lines up with the tree
+// when every shape is taken.
+void FollowCamera::layParts(const SceneNode& n, const std::vector<MeshRenderer*>& shapes, size_t& next,
                             std::vector<ReachCache::Part>& parts, bool isRoot) {
   size_t at = parts.size(), first = next;
   if (!isRoot) parts.push_back({&n, 0, static_cast<uint32_t>(next), 0});
   while (next < shapes.size() && &shapes[next]->node() == &n) ++next;
-  for (auto& c : n.children())
-    if (!layParts(*c, shapes, next, parts, false)) return false;
+  for (auto& c : n.children()) layParts(*c, shapes, next, parts, false);
   if (!isRoot) {
     parts[at].end = static_cast<uint32_t>(parts.size());
     parts[at].first = static_cast<uint32_t>(first);
     parts[at].last = static_cast<uint32_t>(next);
   }
-  return true;
 }
 
 float FollowCamera::reachOf(ReachCache& cache, const SceneNode& root, const std::vector<MeshRenderer*>& shapes,
@@ -166,7 +165,8 @@ float FollowCamera::reachOf(ReachCache& cache, const SceneNode& root, const std:
     cache.entries.assign(n, {});
     cache.parts.clear();
     size_t next = 0;
-    cache.layout = layParts(root, shapes, next, cache.parts, true) && next == n;
+    layParts(root, shapes, next, cache.parts, true);
+    cache.layout = next == n;
     cache.order.resize(n);
     for (size_t i = 0; i < n; ++i) cache.order[i] = static_cast<uint32_t>(i);
     cache.bounds.assign(n, 0.f);

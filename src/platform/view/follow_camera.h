@@ -101,8 +101,8 @@ class FollowCamera : public GameScript {
     std::vector<float> bounds;
   };
   ReachCache trainReach_, trailerReach_;
-  static bool layParts(const SceneNode& n, const std::vector<MeshRenderer*>& shapes, size_t& next,
-                       std::vector<ReachCache::Part>& parts, bool isRoot);
+  static void layParts(const SceneNode& n, const std::vector<MeshRenderer*>& shapes, size_t& next,
+                      std::vector<ReachCache::Part>& parts, bool isRoot);
 
   // The scene's shapes, top-level node by top-level node, each with its box
   // as last worked out: most of a scene stands still, and under a top-level

@@ -209,7 +209,12 @@ float FollowCamera::reachOf(ReachCache& cache, const SceneNode& root, const std:
     if (placed != part.placed) {
       part.placed = placed;
       part.below = below;
-      for (uint32_t i = part.first; i < part.last; ++i) cache.entries[i].known = false;
+      for (uint32_t i = part.first; i < part.last; ++i) {
+        ReachCache::Entry& e = cache.entries[i];
+        e.known = false;
+        e.restless = e.movedAt + 1 == frame;
+        e.movedAt = frame;
+      }
       p = part.end;
     } else if (below != part.below) {
       part.below = below;
@@ -218,12 +223,16 @@ float FollowCamera::reachOf(ReachCache& cache, const SceneNode& root, const std:
       p = part.end;
     }
   }
-  // Those that count are worked out; those that do not are left without a
-  // bound (below every reach) until they do: markers move every frame.
+  // Those that count are worked out. Those that do not are learnt too, to
+  // be passed over by bound from then on, unless they move every frame
+  // (markers): those are left without a bound, below every reach.
   constexpr float kNone = -std::numeric_limits<float>::infinity();
   for (size_t i = 0; i < n; ++i) {
     const ReachCache::Entry& e = cache.entries[i];
-    if (!e.known && counts(i)) exact(i, true);
+    if (!e.known) {
+      if (counts(i)) exact(i, true);
+      else if (!e.restless) exact(i, false);
+    }
     cache.bounds[i] = e.known ? glm::dot(e.local, backInRoot) + e.radius : kNone;
   }
   // The rest by bound, largest first: the order hardly changes from frame

@@ -84,6 +84,8 @@ class FollowCamera : public GameScript {
       float radius = 0.f;
       bool known = false;
       uint64_t frame = 0;  // the look it was last worked out at
+      uint64_t movedAt = 0;  // and last moved at
+      bool restless = false;  // moved at the look before that too
     };
     struct Part {
       const SceneNode* node;

@@ -19,7 +19,9 @@ btITaskScheduler* physics_detail::physicsScheduler(int threads) {
   static btITaskScheduler* scheduler = [] {
     btITaskScheduler* s = btCreateDefaultTaskScheduler();
     if (s) btSetTaskScheduler(s);
-    return s;
+    // Bullet takes a scheduler only from the first thread that called into
+    // it; from any other the world steps on one thread.
+    return s && btGetTaskScheduler() == s ? s : nullptr;
   }();
   if (scheduler && scheduler->getNumThreads() != threads) scheduler->setNumThreads(threads);
   return scheduler;
@@ -41,7 +43,14 @@ int usableThreads(int asked) {
 // so a threaded step repeats exactly.
 class OrderedDispatcherMt : public TriggerAware<btCollisionDispatcherMt> {
  public:
-  using TriggerAware::TriggerAware;
+  // Bullet's own lists, one a thread, are as many as the scheduler's
+  // threads when the dispatcher is made, but they are indexed by a thread's
+  // number in the process, which can be higher (once the process has run a
+  // world on more threads): here there is one for every number there can be.
+  explicit OrderedDispatcherMt(btCollisionConfiguration* config) : TriggerAware(config) {
+    m_batchManifoldsPtr.resize(BT_MAX_THREAD_COUNT);
+    m_batchReleasePtr.resize(BT_MAX_THREAD_COUNT);
+  }
 
   void dispatchAllCollisionPairs(btOverlappingPairCache* cache, const btDispatcherInfo& info,
                                  btDispatcher*) override {

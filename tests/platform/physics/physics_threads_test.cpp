@@ -3,7 +3,9 @@
 // it is run from the same start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "platform/physics/box_collider.h"
 #include "platform/physics/physics_world.h"
@@ -59,6 +61,9 @@ Heap dropHeap(int threads, int steps) {
   return h;
 }
 
+// A world takes no more threads than the machine has cores.
+int cappedToCores(int threads) { return std::min(threads, std::max(1, int(std::thread::hardware_concurrency()))); }
+
 TEST(PhysicsThreads, ARuntimeStepsOnOneThreadUnlessAskedForMore) {
   Runtime rt;
   EXPECT_EQ(rt.physicsThreads(), 1);
@@ -73,9 +78,17 @@ TEST(PhysicsThreads, TheSameStartGivesTheSameWorldEveryRunForAGivenThreadCount) 
   for (int threads : {1, 2}) {
     SCOPED_TRACE(threads);
     Heap first = dropHeap(threads, 60);
-    EXPECT_EQ(first.threads, threads);
+    EXPECT_EQ(first.threads, cappedToCores(threads));
     for (int run = 0; run < 2; ++run) EXPECT_EQ(dropHeap(threads, 60).bits, first.bits) << "run " << run;
   }
+}
+
+// Bullet's threads belong to the process: a world on more threads in
+// between changes nothing of the next world on fewer.
+TEST(PhysicsThreads, AWorldOnMoreThreadsInBetweenLeavesTheNextOnFewerAsItWas) {
+  Heap before = dropHeap(2, 30);
+  EXPECT_EQ(dropHeap(3, 30).threads, cappedToCores(3));
+  EXPECT_EQ(dropHeap(2, 30).bits, before.bits);
 }
 
 }  // namespace

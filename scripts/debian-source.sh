@@ -29,6 +29,7 @@ fi
 
 # Source packages come from the same archive as the machine's packages.
 SRC_LIST=/etc/apt/sources.list.d/truckgame-src.sources
+updated=0
 if ! grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
   echo "debian-source: adding a deb-src entry ($SRC_LIST)"
   uris=$(grep -h '^URIs:' /etc/apt/sources.list.d/*.sources 2>/dev/null | head -1 | cut -d' ' -f2-)
@@ -41,6 +42,7 @@ if ! grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sour
   printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
     "$uris" "$suites" | $SUDO tee "$SRC_LIST" >/dev/null
   $SUDO apt-get update -qq
+  updated=1
 fi
 
 # As root, apt's download user cannot write into the folder; say that it
@@ -52,7 +54,14 @@ for entry in "$@"; do
   name=${entry%%=*}
   pkg=${entry#*=}
   # The version on offer, from the name of its .dsc file in the local index.
-  dsc=$(apt-get source --print-uris -qq "$pkg" 2>/dev/null | awk '{print $2}' | grep '\.dsc$' | head -1 || true)
+  offered() { apt-get source --print-uris -qq "$pkg" 2>/dev/null | awk '{print $2}' | grep '\.dsc$' | head -1 || true; }
+  dsc=$(offered)
+  # A source entry whose index was never fetched: once, fetch it.
+  if [ -z "$dsc" ] && [ $updated -eq 0 ] && [ ! -e "$dir/$name" ]; then
+    $SUDO apt-get update -qq
+    updated=1
+    dsc=$(offered)
+  fi
   if [ -z "$dsc" ]; then
     # Offline or no index: what was unpacked before still serves.
     if [ -e "$dir/$name" ]; then

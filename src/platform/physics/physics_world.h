@@ -45,6 +45,10 @@ class PhysicsWorld : public SceneSystem {
   double lastTriggerSeconds() const;
   double lastDispatchSeconds() const;
 
+  // Threads stepping the Bullet world: the runtime's physicsThreads(), or 1
+  // where Bullet has no threads (the browser build).
+  int threads() const;
+
   // The Bullet world, for tools that step it directly (benchmarks).
   btDiscreteDynamicsWorld& bulletWorld();
 

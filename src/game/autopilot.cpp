@@ -1,10 +1,10 @@
 #include "game/autopilot.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <algorithm>
 #include <unistd.h>
 
 #include "game/game_files.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <unordered_map>
 
 #include "platform/media/mesh_renderer.h"
 #include "platform/physics/rigid_body.h"

@@ -29,11 +29,15 @@ PhysicsWorld::Impl::Placed PhysicsWorld::Impl::place(ColliderState& c) {
   c.bound = shape.kind == ShapeGeom::Box ? glm::length(shape.half)
             : shape.kind == ShapeGeom::Sphere ? shape.radius
                                               : std::numeric_limits<float>::max();
+  c.inner = shape.kind == ShapeGeom::Box      ? std::min({shape.half.x, shape.half.y, shape.half.z})
+            : shape.kind == ShapeGeom::Sphere ? shape.radius
+                                              : 0.f;
   c.rel = rel;
   c.fieldsDirty = false;
   colliderWatches[c.slot].record(&n, c.ownerNode);
   c.placeDirty = false;
   if (shapeChanged) {
+    ++c.form;
     if (c.btShape) retiredShapes.push_back(std::move(c.btShape));
     if (shape.kind == ShapeGeom::Box) c.btShape = std::make_unique<btBoxShape>(toBt(shape.half));
     else if (shape.kind == ShapeGeom::Sphere) c.btShape = std::make_unique<btSphereShape>(shape.radius);

@@ -81,6 +81,8 @@ struct ColliderState : PhysObject {
   std::unique_ptr<btCollisionObject> object; // own Bullet object: static body or trigger
   ShapeGeom shape;                           // in the node's frame, scaled
   float bound = 0.f;                         // radius of a sphere round the shape
+  float inner = 0.f;                         // radius of a sphere inside it, same centre
+  uint32_t form = 0;                         // bumped whenever its shape changes
   bool trigger = false;
   bool inWorld = false;
   btTransform rel = btTransform::getIdentity();  // in the owner's frame
@@ -149,6 +151,15 @@ struct Partner {
   uint32_t seenTrigger = 0, seenObject = 0;
   Contact* contact = nullptr;            // its overlap, when the object has one collider
   bool queued = false, dead = false;
+  // A body with one collider, as of its last real test: that collider's
+  // centre then, and how far the centre may go from there, turning as it
+  // likes, before its overlap with the trigger could change. Good while the
+  // trigger and the collider's shape stay as they were.
+  bool clearedHit = false;
+  float clearance = 0.f;
+  btVector3 testedAt{0, 0, 0};
+  const ColliderState* cleared = nullptr;
+  uint32_t clearedForm = 0;
 };
 
 }  // namespace truck

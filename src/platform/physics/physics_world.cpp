@@ -73,6 +73,8 @@ void PhysicsWorld::setTiming(bool on) { impl_->timing = on; }
 double PhysicsWorld::lastSimulationSeconds() const { return impl_->simSeconds; }
 double PhysicsWorld::lastTriggerSeconds() const { return impl_->triggerSeconds; }
 double PhysicsWorld::lastDispatchSeconds() const { return impl_->dispatchSeconds; }
+void PhysicsWorld::setRetestSkip(bool on) { impl_->retestSkip = on; }
+size_t PhysicsWorld::lastSkippedTests() const { return impl_->skippedTests; }
 btDiscreteDynamicsWorld& PhysicsWorld::bulletWorld() { return *impl_->world; }
 
 void PhysicsWorld::addBody(RigidBody& b) { impl_->addBody(b); }

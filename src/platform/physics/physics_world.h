@@ -44,6 +44,12 @@ class PhysicsWorld : public SceneSystem {
   double lastSimulationSeconds() const;
   double lastTriggerSeconds() const;
   double lastDispatchSeconds() const;
+  // A trigger pair whose collider has moved less than its distance from the
+  // trigger's faces keeps its answer untested; off, every moved pair is
+  // tested (to check the one against the other). How many kept theirs in
+  // the last step.
+  void setRetestSkip(bool on);
+  size_t lastSkippedTests() const;
 
   // The Bullet world, for tools that step it directly (benchmarks).
   btDiscreteDynamicsWorld& bulletWorld();

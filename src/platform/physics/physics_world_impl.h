@@ -190,6 +190,8 @@ struct PhysicsWorld::Impl {
   uint32_t nextColliderId = 1;
   size_t deadContacts = 0;
   bool timing = false;
+  bool retestSkip = true;  // off only to check it against testing every pair
+  size_t skippedTests = 0;
   double simSeconds = 0, triggerSeconds = 0, dispatchSeconds = 0;
 
   Impl(PhysicsWorld& s, Scene& sc) : self(s), scene(sc) {
@@ -355,7 +357,11 @@ struct PhysicsWorld::Impl {
   void pairRemoved(btBroadphaseProxy* a, btBroadphaseProxy* b);
   ShapeGeom worldGeom(const ColliderState& c) const;
   bool touches(const ColliderState& t, const ColliderState& c) const;
-  void testPair(ColliderState* t, ColliderState* c, Partner* via = nullptr);
+  bool testPair(ColliderState* t, ColliderState* c, Partner* via = nullptr);
+  // Where a body's collider is now: the centre of its shape in the world.
+  static btVector3 centreOf(const ColliderState& c) { return c.owner->rb->getWorldTransform()(c.rel.getOrigin()); }
+  float clearance(const ColliderState& t, const ColliderState& c, const btVector3& centre, bool hit) const;
+  bool standsCleared(const Partner& p) const;
   void findOverlaps();
 
   // ---- telling scripts (physics_trigger_calls.cpp) -------------------------

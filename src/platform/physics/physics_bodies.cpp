@@ -37,7 +37,6 @@ PhysicsWorld::Impl::Placed PhysicsWorld::Impl::place(ColliderState& c) {
   colliderWatches[c.slot].record(&n, c.ownerNode);
   c.placeDirty = false;
   if (shapeChanged) {
-    ++c.form;
     if (c.btShape) retiredShapes.push_back(std::move(c.btShape));
     if (shape.kind == ShapeGeom::Box) c.btShape = std::make_unique<btBoxShape>(toBt(shape.half));
     else if (shape.kind == ShapeGeom::Sphere) c.btShape = std::make_unique<btSphereShape>(shape.radius);
@@ -161,6 +160,7 @@ void PhysicsWorld::Impl::rebuildShape(BodyState& b) {
     b.rb->activate(true);  // a sleeping body must feel its new shape
   }
   b.shapeDirty = false;
+  ++b.form;
   touch(b);
 }
 

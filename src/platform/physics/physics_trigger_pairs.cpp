@@ -198,6 +198,7 @@ bool PhysicsWorld::Impl::testPair(ColliderState* t, ColliderState* c, Partner* v
     contactIndex.insert(contactKey(t, c), k);
     contacts.push_back(k);
     enters.push_back(k);
+    staysUnheard = false;
   } else if (!hit && k) {
     exits.push_back({t, c});
     killContact(k);
@@ -246,16 +247,15 @@ float PhysicsWorld::Impl::clearance(const ColliderState& t, const ColliderState&
 }
 
 // Whether a pair may keep its last answer: a body with one collider whose
-// centre stayed within its clearance, with the trigger, the shape and the
-// overlap as they were at that test.
+// centre stayed within its clearance, with the trigger, the body's shape
+// and the overlap as they were at that test. Reads only the pair, the body
+// and its Bullet body, all fetched ahead.
 bool PhysicsWorld::Impl::standsCleared(const Partner& p) const {
-  if (p.clearance <= 0 || p.seenTrigger != p.trigger->stamp || p.state->kind != PhysObject::BodyKind) return false;
-  const auto* b = static_cast<const BodyState*>(p.state);
-  const ColliderState* c = b->soleSolid;
-  if (c != p.cleared || c->form != p.clearedForm || !built(*c)) return false;
-  bool overlapping = p.contact && p.contact->other == c;
-  if (overlapping != p.clearedHit) return false;
-  return (centreOf(*c) - p.testedAt).length2() < p.clearance * p.clearance;
+  if (p.clearance <= 0 || p.seenTrigger != p.trigger->stamp) return false;
+  const auto* b = static_cast<const BodyState*>(p.state);  // only bodies get a clearance
+  if (b->form != p.clearedForm || b->soleSolid != p.cleared || !b->inWorld || (p.contact != nullptr) != p.clearedHit)
+    return false;
+  return (b->rb->getWorldTransform()(p.clearedRel) - p.testedAt).length2() < p.clearance * p.clearance;
 }
 
 void PhysicsWorld::Impl::findOverlaps() {
@@ -278,8 +278,11 @@ void PhysicsWorld::Impl::findOverlaps() {
     if (i + 8 < n) __builtin_prefetch(retest[i + 8]->state);
     if (i + 4 < n && retest[i + 4]->state->kind == PhysObject::BodyKind) {
       auto* b = static_cast<BodyState*>(retest[i + 4]->state);
-      __builtin_prefetch(b->soleSolid);
-      __builtin_prefetch(b->rb.get());
+      if (!retest[i + 4]->clearance) __builtin_prefetch(b->soleSolid);
+      // Its placement straddles two lines.
+      const char* rb = reinterpret_cast<const char*>(b->rb.get());
+      __builtin_prefetch(rb);
+      __builtin_prefetch(rb + 64);
     }
     Partner* pa = retest[i];
     pa->queued = false;
@@ -299,11 +302,15 @@ void PhysicsWorld::Impl::findOverlaps() {
     if (b && b->soleSolid) {
       ColliderState* c = b->soleSolid;
       bool hit = testPair(t, c, pa);
-      if (t != c && t->owner != c->owner && built(*c)) {
-        pa->testedAt = centreOf(*c);
+      // Kept only where the pair itself holds the overlap, so that its
+      // ending elsewhere is seen.
+      bool held = hit ? pa->contact && pa->contact->other == c : !pa->contact;
+      if (held && t->owner != c->owner && built(*c)) {
+        pa->clearedRel = c->rel.getOrigin();
+        pa->testedAt = b->rb->getWorldTransform()(pa->clearedRel);
         pa->clearance = clearance(*t, *c, pa->testedAt, hit);
         pa->cleared = c;
-        pa->clearedForm = c->form;
+        pa->clearedForm = b->form;
         pa->clearedHit = hit;
       }
     } else {

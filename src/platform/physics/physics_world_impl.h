@@ -186,6 +186,21 @@ struct PhysicsWorld::Impl {
   std::vector<GameScript*> listenerScripts;
   std::vector<std::pair<const SceneNode*, GameScript*>> listenerScratch;
   uint64_t rosterHash = 0, listenerEpoch = 1;
+  // The scan of placement watches is passed over while the last one found
+  // none changed, the last step's writes left them all as they were, and
+  // nothing has been placed since (two bodies on one node watch each other).
+  bool watchesClean = false, ownWritesOnly = false, sharedBodyNodes = false;
+  std::pair<uint64_t, uint64_t> writesIn{0, 0}, writesLeft{0, 0};  // as syncIn and syncOut left them
+  // Every placement written in the scene moves its top node's count; the
+  // tree's version covers nodes coming, going and moving.
+  std::pair<uint64_t, uint64_t> placementWrites() const {
+    uint64_t sum = 0;
+    for (auto& r : scene.roots()) sum += r->subtreeVersion();
+    return {scene.treeVersion(), sum};
+  }
+  // No overlap had a script to stay for, as of the last stay pass at that epoch.
+  bool staysUnheard = false;
+  uint64_t unheardEpoch = 0;
 
   uint32_t nextColliderId = 1;
   size_t deadContacts = 0;
@@ -358,8 +373,6 @@ struct PhysicsWorld::Impl {
   ShapeGeom worldGeom(const ColliderState& c) const;
   bool touches(const ColliderState& t, const ColliderState& c) const;
   bool testPair(ColliderState* t, ColliderState* c, Partner* via = nullptr);
-  // Where a body's collider is now: the centre of its shape in the world.
-  static btVector3 centreOf(const ColliderState& c) { return c.owner->rb->getWorldTransform()(c.rel.getOrigin()); }
   float clearance(const ColliderState& t, const ColliderState& c, const btVector3& centre, bool hit) const;
   bool standsCleared(const Partner& p) const;
   void findOverlaps();

@@ -233,15 +233,20 @@ void PhysicsWorld::Impl::syncOut(float dt) {
   // Each pass waits on memory, not on work: fetch ahead. A Bullet body's
   // placement takes its first two lines, its activation and bounds the fourth.
   auto rbLine = [](const BodyState* b, int line) { return reinterpret_cast<const char*>(b->rb.get()) + 64 * line; };
-  const size_t nb = bodies.size();
+  const size_t nb = anyAwake || woken ? bodies.size() : 0;
+  bool awake = false;
   for (size_t i = 0; i < nb; ++i) {
     if (i + 16 < nb) __builtin_prefetch(bodies[i + 16].get());
     if (i + 8 < nb) __builtin_prefetch(rbLine(bodies[i + 8].get(), 3));
     BodyState* b = bodies[i].get();
-    if (b->kinematic || !b->rb->isActive()) continue;
+    bool active = b->rb->isActive();
+    awake = awake || active;
+    if (b->kinematic || !active) continue;
     nested = nested || (!moved.empty() && b->depth != moved.front().first);
     moved.emplace_back(b->depth, b);
   }
+  if (nb == bodies.size()) anyAwake = awake;
+  woken = false;
   const size_t nm = moved.size();
   // Parents first, so a child body's place is not undone by its parent's.
   if (nested) std::stable_sort(moved.begin(), moved.end(), [](auto& x, auto& y) { return x.first < y.first; });

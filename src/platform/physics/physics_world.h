@@ -66,6 +66,8 @@ class PhysicsWorld : public SceneSystem {
   // Settings written at run time: read again at the next step.
   void bodyChanged(RigidBody& b);
   void colliderChanged(Collider& c);
+  // A body's Bullet side was woken directly (speeds set, woken by hand).
+  void bodyWoken();
   void addRig(VehicleRig& r);
   void removeRig(VehicleRig& r);
   void addTrailer(TrailerBehaviour& t);

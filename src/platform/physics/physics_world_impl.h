@@ -198,6 +198,9 @@ struct PhysicsWorld::Impl {
     for (auto& r : scene.roots()) sum += r->subtreeVersion();
     return {scene.treeVersion(), sum};
   }
+  // With no body awake after a step and none woken since, Bullet wakes
+  // none either: the look for moved bodies is passed over.
+  bool anyAwake = true, woken = true;
   // No overlap had a script to stay for, as of the last stay pass at that epoch.
   bool staysUnheard = false;
   uint64_t unheardEpoch = 0;
@@ -309,6 +312,7 @@ struct PhysicsWorld::Impl {
   // ---- syncing bodies in and out (physics_sync.cpp) ------------------------
 
   void markBody(BodyState& b) {
+    woken = true;
     if (b.queued || b.dead) return;
     b.queued = true;
     dirtyBodies.push_back(&b);

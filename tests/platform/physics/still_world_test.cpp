@@ -2,6 +2,8 @@
 // checks; whatever is written after a still spell is seen at the next step.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "physics_fixture.h"
 
 namespace truck {
@@ -35,6 +37,36 @@ TEST_F(StillWorld, ABodyPlacedByHandAfterAStillSpellFallsFromThere) {
   step(10);
   EXPECT_LT(a->position().y, 2.9f);
   EXPECT_NEAR(b->position().y, 0.5f, 0.01f);
+}
+
+// Woken without being placed: the step after must move it all the same.
+TEST_F(StillWorld, ASleeperWokenAfterAStillSpellMoves) {
+  struct Case {
+    const char* what;
+    std::function<void(StillWorld&)> wake;
+  };
+  const Case cases[] = {
+      {"its speed set", [](StillWorld& w) { w.a->setVelocity(Vec3(0, 5, 0)); }},
+      {"its turning speed set", [](StillWorld& w) { w.a->setAngularVelocity(Vec3(0, 0, 3)); }},
+      {"woken and pushed", [](StillWorld& w) {
+         w.a->wakeUp();
+         w.a->addImpulse(Vec3(0, 40, 0));
+       }},
+      {"gravity turned upwards", [](StillWorld& w) { w.world().setGravity(Vec3(0, 9.81f, 0)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    struct Fresh : StillWorld {
+      void TestBody() override {}
+    } w;  // a yard of its own for each way
+    w.yard();
+    Vec3 p = w.a->position();
+    Quat q = w.a->rotation();
+    w.step(3);  // still: nothing looked at
+    c.wake(w);
+    w.step(5);
+    EXPECT_TRUE(glm::length(w.a->position() - p) > 0.01f || std::fabs(glm::dot(w.a->rotation(), q)) < 0.999f);
+  }
 }
 
 TEST_F(StillWorld, ATriggerPlacedOntoSleepersAfterAStillSpellIsEntered) {

@@ -142,8 +142,8 @@ struct Contact {
 };
 
 // A Bullet object whose bounds overlap a trigger's: its colliders are
-// tested whenever either of the two moves.
-// What a step's retest reads comes first.
+// tested whenever either of the two moves. What a step's retest reads
+// comes first.
 struct Partner {
   ColliderState* trigger = nullptr;
   PhysObject* state = nullptr;           // what the object stands for

@@ -1,5 +1,6 @@
 // Paints the truck with one colour of a fixed list and stores the choice
-// under the colour key of the truck model in use.
+// under the colour key of the truck model in use. On start it puts back the
+// colour stored for that model, so the paint outlives a restart.
 #pragma once
 #include <vector>
 
@@ -17,7 +18,12 @@ class ColorPicker : public GameScript {
   // Paints both materials with colour id and stores id for the truck model.
   void SetColor(int id);
 
+  void start() override;
+
   void describe(Describer& d) override;
+
+ private:
+  void paint(int id);
 };
 
 }  // namespace truck

@@ -8,10 +8,12 @@
 #include "game/game_files.h"
 #include "game/registry.h"
 #include "garage/color_picker.h"
+#include "platform/media/audio_source.h"
 #include "platform/media/mesh_renderer.h"
 #include "platform/scene/scene_loader.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/ui/text_label.h"
+#include "platform/ui/toggle.h"
 #include "state/keys.h"
 
 namespace truck {
@@ -67,6 +69,46 @@ TEST(ShippedScenes, TheDrivenTrucksWearTheGaragesPartsPaintAndPlate) {
     EXPECT_FALSE(active("/Truck/Parts/Rims/Set0/W0"));
     EXPECT_EQ(rt->scene().findNode("/Truck/Parts/Plates/Front")->get<TextLabel>()->text, "AB 1234");
     EXPECT_EQ(rt->scene().findNode("/Truck/Cab")->get<MeshRenderer>()->drawnMaterial()->color, green);
+  }
+}
+
+// The paint chosen in an earlier session is on the truck from the menu on,
+// whichever scene the player goes to first.
+TEST(ShippedScenes, TheStoredPaintIsBackWhenTheGameStarts) {
+  for (const char* scene : {"Career", "FreeDrive", "Garage"}) {
+    SCOPED_TRACE(scene);
+    auto rt = makeGameRuntime();
+    rt->scenes().setBuildFiles(buildListFiles());
+    rt->store().setInt(keys::truckColorKey(0), 3);
+    rt->scenes().loadNow(0);
+    rt->frame(0.02f);
+    auto* picker = rt->scene().find<ColorPicker>();
+    ASSERT_NE(picker, nullptr) << "the menu puts the paint back";
+    const Color blue = picker->Colors.at(3);
+    rt->scenes().loadScene(scene);
+    rt->scenes().runDeferredLoads();
+    rt->frame(0.02f);
+    EXPECT_EQ(rt->scene().findNode("/Truck/Cab")->get<MeshRenderer>()->drawnMaterial()->color, blue);
+  }
+}
+
+// The settings panel's ambient-sound switch is what free drive's road sound
+// follows.
+TEST(ShippedScenes, TheAmbientSoundSwitchTurnsFreeDrivesRoadSoundOnAndOff) {
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    auto rt = makeGameRuntime();
+    rt->scenes().setBuildFiles(buildListFiles());
+    rt->store().setInt(keys::kAmbientSound, on ? 0 : 3);
+    rt->scenes().loadNow(0);
+    rt->frame(0.02f);
+    auto* toggle = rt->scene().findNode("/Canvas/Menu/Settings/Ambient")->get<Toggle>();
+    ASSERT_EQ(toggle->isOn, !on);
+    toggle->setIsOn(on);
+    rt->scenes().loadScene("FreeDrive");
+    rt->scenes().runDeferredLoads();
+    rt->frame(0.02f);
+    EXPECT_EQ(rt->scene().findNode("/Ambience")->get<AudioSource>()->isPlaying(), on);
   }
 }
 

@@ -280,9 +280,10 @@ void PhysicsWorld::Impl::findOverlaps() {
       auto* b = static_cast<BodyState*>(retest[i + 4]->state);
       if (!retest[i + 4]->clearance) __builtin_prefetch(b->soleSolid);
       // Its placement straddles two lines.
-      const char* rb = reinterpret_cast<const char*>(b->rb.get());
-      __builtin_prefetch(rb);
-      __builtin_prefetch(rb + 64);
+      if (const char* rb = reinterpret_cast<const char*>(b->rb.get())) {
+        __builtin_prefetch(rb);
+        __builtin_prefetch(rb + 64);
+      }
     }
     Partner* pa = retest[i];
     pa->queued = false;

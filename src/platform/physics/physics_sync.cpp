@@ -257,7 +257,8 @@ void PhysicsWorld::Impl::syncOut(float dt) {
   Quat inv = identityQuat();
   Vec3 scale{1.f}, origin{0.f};
   // Bodies on nodes with nothing below them move no placement watched but
-  // their own, which they watch again below.
+  // their own, which they watch again below; so long as nothing else was
+  // placed since syncIn.
   bool leaves = !sharedBodyNodes && placementWrites() == writesIn;
   for (size_t i = 0; i < nm; ++i) {
     if (i + 8 < nm) {

@@ -191,13 +191,9 @@ struct PhysicsWorld::Impl {
   // nothing has been placed since (two bodies on one node watch each other).
   bool watchesClean = false, ownWritesOnly = false, sharedBodyNodes = false;
   std::pair<uint64_t, uint64_t> writesIn{0, 0}, writesLeft{0, 0};  // as syncIn and syncOut left them
-  // Every placement written in the scene moves its top node's count; the
-  // tree's version covers nodes coming, going and moving.
-  std::pair<uint64_t, uint64_t> placementWrites() const {
-    uint64_t sum = 0;
-    for (auto& r : scene.roots()) sum += r->subtreeVersion();
-    return {scene.treeVersion(), sum};
-  }
+  // The scene's count of placements written; the tree's version covers
+  // nodes coming, going and moving.
+  std::pair<uint64_t, uint64_t> placementWrites() const { return {scene.treeVersion(), scene.placementWrites()}; }
   // With no body awake after a step and none woken since, Bullet wakes
   // none either: the look for moved bodies is passed over.
   bool anyAwake = true, woken = true;

@@ -23,9 +23,10 @@ constexpr const char* kPromoServerVariable = "TRUCKGAME_PROMO_SERVER";
 
 // Runs one scenario file with every game type; 0 only when all held. A
 // scenario's own "promoServer" replaces the game's.
-int runScenarioCommand(const std::string& file, bool echoLog, const std::string& promoServer) {
+int runScenarioCommand(const std::string& file, bool echoLog, const std::string& promoServer, int physicsThreads) {
   truck::ScenarioOptions o;
-  o.makeRuntime = [promoServer](truck::Runtime::Options ro) {
+  o.makeRuntime = [promoServer, physicsThreads](truck::Runtime::Options ro) {
+    if (physicsThreads > 0) ro.physicsThreads = physicsThreads;
     auto rt = truck::makeGameRuntime(std::move(ro));
     truck::usePromoServer(*rt, promoServer);
     return rt;
@@ -115,6 +116,12 @@ int main(int argc, char** argv) {
                  std::string("Base address of the promotion server for the more-apps panel, as http://HOST:PORT "
                              "(default: $") + kPromoServerVariable + ", else one built in on a free loopback port)");
 
+  int physicsThreads = 0;
+  app.add_option("--physics-threads", physicsThreads,
+                 "Threads the physics steps on (default: 1, the same results on every machine; a person's play "
+                 "in the window: the machine's cores, up to " +
+                     std::to_string(truck::kDefaultPhysicsThreadsMax) + ")")
+      ->check(CLI::Range(1, truck::kMaxPhysicsThreads));
   auto* scenario = app.add_subcommand("scenario", "Run a scenario file; exit status 0 when every expectation held");
   std::string scenarioFile;
   bool echoLog = false;
@@ -168,6 +175,7 @@ int main(int argc, char** argv) {
   }
   if (*autopilot) {
     pilot.seed = seed;
+    if (physicsThreads > 0) pilot.physicsThreads = physicsThreads;
     pilot.dataDir = dataDir;
     return truck::runAutopilot(pilot).exitCode;
   }
@@ -175,7 +183,7 @@ int main(int argc, char** argv) {
     std::fputs(truck::listComponentTypes(truck::makeGameRuntime()->types()).c_str(), stdout);
     return 0;
   }
-  if (*scenario) return runScenarioCommand(scenarioFile, echoLog, promoServer);
+  if (*scenario) return runScenarioCommand(scenarioFile, echoLog, promoServer, physicsThreads);
   if (*store) return listStoreCommand(dataDir);
   bool wantsPlay = *play || app.get_subcommands().empty();
   // A scripted run (frames, input, screenshot) wants the window or its own
@@ -185,9 +193,13 @@ int main(int argc, char** argv) {
     std::printf("truckgame: no display to open a window on; running the headless autopilot instead\n");
     pilot.seed = seed;
     pilot.dataDir = dataDir;
+    if (physicsThreads > 0) pilot.physicsThreads = physicsThreads;
     return truck::runAutopilot(pilot).exitCode;
   }
   if (wantsPlay) {
+    // A recording and its replay must step alike on any machine: runs
+    // driven by a file or a frame count keep to one thread unless asked.
+    pa.physicsThreads = physicsThreads > 0 ? physicsThreads : scripted ? 1 : truck::defaultPhysicsThreads();
     pa.dataDir = dataDir;
     pa.seed = seed;
     pa.height = pa.width * 9 / 16;

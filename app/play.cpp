@@ -29,6 +29,7 @@ int runPlayCommand(const PlayArgs& a) {
 #else
   Runtime::Options ro;
   ro.seed = a.seed;
+  ro.physicsThreads = a.physicsThreads;
   ro.device = std::make_unique<Device>();
   try {
     ro.store = PrefStore::openFile(storeFilePath(a.dataDir));

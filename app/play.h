@@ -23,6 +23,7 @@ struct PlayArgs {
   std::string quality;                  // "" : the game's own level
   bool echoLog = false;
   std::string promoServer;              // "" : the built-in promotion server
+  int physicsThreads = 1;
 };
 
 // The scene files of the game's own build list, index 0 first.

@@ -151,15 +151,22 @@ void TruckWorldBareBullet(benchmark::State& state) {
 }
 BENCHMARK(TruckWorldBareBullet)->Unit(benchmark::kMicrosecond);
 
+Runtime::Options withThreads(int threads) {
+  Runtime::Options o;
+  o.physicsThreads = threads;
+  return o;
+}
+
 // Loose boxes laid out in one layer a little above the ground (a wide box,
-// or a plane), all inside one large trigger with a counting script.
+// or a plane), all inside one large trigger with a counting script; stepped
+// on the given physics threads.
 struct BoxYard {
   Runtime rt;
   Scene* scene = nullptr;
   std::vector<RigidBody*> boxes;
   Counter* counter = nullptr;
 
-  explicit BoxYard(int n, bool plane = false) {
+  explicit BoxYard(int n, bool plane = false, int threads = 1) : rt(withThreads(threads)) {
     auto s = std::make_unique<Scene>(rt, "Yard");
     scene = s.get();
     s->settings().fixedStep = kStep;
@@ -197,8 +204,9 @@ void report(benchmark::State& state, BoxYard& y, double sim, double trig, double
 }
 
 // The first second: they fall the last few centimetres and come to rest.
+// Arguments: the boxes, the physics threads.
 void settle(benchmark::State& state, bool plane) {
-  BoxYard y(static_cast<int>(state.range(0)), plane);
+  BoxYard y(static_cast<int>(state.range(0)), plane, static_cast<int>(state.range(1)));
   y.rt.frame(kStep);  // joins the world
   PhysicsWorld& world = y.world();
   world.setTiming(true);
@@ -216,20 +224,26 @@ void settle(benchmark::State& state, bool plane) {
   state.counters["allocs_per_step"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
 }
 void BoxesSettling(benchmark::State& state) { settle(state, false); }
-BENCHMARK(BoxesSettling)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BoxesSettling)
+    ->Args({1000, 1})
+    ->Args({10000, 1})
+    ->Args({10000, 2})
+    ->Args({100000, 1})
+    ->Iterations(50)
+    ->Unit(benchmark::kMillisecond);
 // The same on a plane for ground: Bullet's convex-plane test at every contact.
 void BoxesSettlingOnPlane(benchmark::State& state) { settle(state, true); }
-BENCHMARK(BoxesSettlingOnPlane)->Arg(10000)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BoxesSettlingOnPlane)->Args({10000, 1})->Iterations(50)->Unit(benchmark::kMillisecond);
 
 // The same first second stepped in Bullet alone, from the same start.
 void BoxesSettlingBareBullet(benchmark::State& state) {
-  BoxYard y(static_cast<int>(state.range(0)));
+  BoxYard y(static_cast<int>(state.range(0)), false, static_cast<int>(state.range(1)));
   y.rt.frame(kStep);
   btDiscreteDynamicsWorld& bw = y.world().bulletWorld();
   for (auto _ : state) bw.stepSimulation(kStep, 0);
   state.counters["awake"] = y.awake();
 }
-BENCHMARK(BoxesSettlingBareBullet)->Arg(10000)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BoxesSettlingBareBullet)->Args({10000, 1})->Args({10000, 2})->Iterations(50)->Unit(benchmark::kMillisecond);
 
 // Once every box sleeps: nothing about them changes.
 void asleep(benchmark::State& state, bool plane) {

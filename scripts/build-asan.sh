@@ -5,9 +5,12 @@
 # (scripts/sanitize.sh) and the fuzz targets (scripts/fuzz.sh), so the sources
 # are compiled twice in all (plain and instrumented), not three times. Line
 # tables are all the sanitizers' stack traces need, and -O1 keeps the build
-# quick. Arguments go to `cmake --build` (e.g. --target fuzz).
+# quick. Bullet is not instrumented: it is the one library of scripts/bullet.sh
+# that the plain build links too. Arguments go to `cmake --build` (e.g.
+# --target fuzz).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/bullet.sh
 build=${ASAN_BUILD_DIR:-build-asan}
 # A folder configured before with another compiler or without the fuzz
 # coverage cannot be switched in place: it is configured afresh.

@@ -2,13 +2,15 @@
 # Installs the Debian packages the game, its tests and its tools need.
 # Safe to run again: apt-get skips what is already there.
 # lld: the linker of both builds (much quicker than the default one).
+# dpkg-dev: unpacking Debian's Bullet source, which scripts/bullet.sh
+# compiles with its threads on (Debian's libbullet-dev has none).
 # fonts-dejavu-core: the window's typeface, baked at several sizes with the
 # Turkish letters (without it the interface falls back to a small bitmap font).
 set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  libbullet-dev libsqlite3-dev libcurl4-openssl-dev
+  dpkg-dev libsqlite3-dev libcurl4-openssl-dev
   libspng-dev libturbojpeg0-dev libcpp-httplib-dev
   nlohmann-json3-dev libglm-dev libfmt-dev libcli11-dev
   libsdl2-dev libimgui-dev libgl-dev

@@ -25,26 +25,8 @@ for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
-# Source packages come from the same archive as the machine's packages.
-SRC_LIST=/etc/apt/sources.list.d/truckgame-src.sources
-need_update=0
-if ! grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-  echo "web: adding a deb-src entry ($SRC_LIST)"
-  uris=$(grep -h '^URIs:' /etc/apt/sources.list.d/*.sources 2>/dev/null | head -1 | cut -d' ' -f2-)
-  suites=$(grep -h '^Suites:' /etc/apt/sources.list.d/*.sources 2>/dev/null | head -1 | cut -d' ' -f2-)
-  if [ -z "$uris" ]; then
-    line=$(grep -h '^deb ' /etc/apt/sources.list | head -1)
-    uris=$(echo "$line" | awk '{print $2}')
-    suites=$(echo "$line" | awk '{print $3}')
-  fi
-  printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-    "$uris" "$suites" | $SUDO tee "$SRC_LIST" >/dev/null
-  need_update=1
-fi
-if [ ${#missing[@]} -gt 0 ] || [ $need_update -eq 1 ]; then
-  $SUDO apt-get update -qq
-fi
 if [ ${#missing[@]} -gt 0 ]; then
+  $SUDO apt-get update -qq
   echo "web: installing ${missing[*]}"
   # dpkg's own lines are many; they are shown only when the install fails.
   mkdir -p "$OUT"
@@ -55,37 +37,19 @@ if [ ${#missing[@]} -gt 0 ]; then
   fi
 fi
 
-# Library sources, unpacked once into $OUT/sources/<name>.
+# Library sources, unpacked once a version into $OUT/sources/.
 SOURCES=$OUT/sources
-# As root, apt's download user cannot write into the build folder; say that
-# it need not try.
-APT_SOURCE_OPTIONS=()
-[ "$(id -u)" -eq 0 ] && APT_SOURCE_OPTIONS=(-o APT::Sandbox::User=root)
-mkdir -p "$SOURCES"
-fetch() {  # name package
-  local name=$1 pkg=$2
-  [ -d "$SOURCES/$name" ] && return 0
-  echo "web: fetching the sources of $pkg"
-  rm -rf "$SOURCES/download-$name" && mkdir -p "$SOURCES/download-$name"
-  (cd "$SOURCES/download-$name" && apt-get source -qq "${APT_SOURCE_OPTIONS[@]}" "$pkg" >/dev/null)
-  local dir
-  dir=$(find "$SOURCES/download-$name" -mindepth 1 -maxdepth 1 -type d | head -1)
-  mv "$dir" "$SOURCES/$name"
-  rm -rf "$SOURCES/download-$name"
-}
-fetch bullet bullet
-fetch sqlite-tree sqlite3
-fetch zlib zlib
-fetch spng libspng
-fetch jpeg libjpeg-turbo
-fetch sdl2 libsdl2
-fetch imgui imgui
-if [ ! -f "$SOURCES/sqlite/sqlite3.c" ]; then
+scripts/debian-source.sh "$SOURCES" bullet=bullet sqlite-tree=sqlite3 zlib=zlib spng=libspng \
+  jpeg=libjpeg-turbo sdl2=libsdl2 imgui=imgui
+# The amalgamation is made again when the SQLite tree is another version.
+sqlite_from=$(readlink "$SOURCES/sqlite-tree")
+if [ ! -f "$SOURCES/sqlite/sqlite3.c" ] || [ "$(cat "$SOURCES/sqlite/from" 2>/dev/null)" != "$sqlite_from" ]; then
   echo "web: making SQLite's amalgamation"
   mkdir -p "$SOURCES/sqlite-make"
   (cd "$SOURCES/sqlite-make" && ../sqlite-tree/configure -q >/dev/null && make -s sqlite3.c >/dev/null)
   mkdir -p "$SOURCES/sqlite"
   cp "$SOURCES/sqlite-make/sqlite3.c" "$SOURCES/sqlite-make/sqlite3.h" "$SOURCES/sqlite/"
+  echo "$sqlite_from" >"$SOURCES/sqlite/from"
   rm -rf "$SOURCES/sqlite-make"
 fi
 

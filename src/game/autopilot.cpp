@@ -353,6 +353,7 @@ AutopilotResult runAutopilot(const AutopilotOptions& o) {
   AutopilotResult result;
   Runtime::Options ro;
   ro.seed = o.seed;
+  ro.physicsThreads = o.physicsThreads;
   try {
     ro.store = o.memoryStore ? PrefStore::inMemory() : PrefStore::openFile(storeFilePath(o.dataDir));
   } catch (const StoreError& e) {

@@ -22,6 +22,7 @@ struct AutopilotOptions {
   double statusEvery = 60;       // game seconds between status lines (0: none)
   bool reportMemory = false;     // resident memory every game hour and at the end
   bool refuel = false;           // fills an empty tank, for scenes without pumps (soak runs)
+  int physicsThreads = 1;        // see Runtime::Options
   std::FILE* out = stdout;
 };
 

@@ -30,6 +30,7 @@ TEST(CommandLine, GlobalOptionsGoBeforeOrAfterTheCommand) {
       {{"--promo-server", "ftp://x", "scenario", scenario}, 2, "--promo-server takes an http://"},
       {{"scenario", scenario, "--promo-server", "ftp://x"}, 2, "--promo-server takes an http://"},
       {{"scenario", "--seed", "7", scenario}, 0, "scenario passed"},
+      {{"scenario", scenario, "--physics-threads", "2"}, 0, "scenario passed"},
       {{"store", "--colour", "red", "--data-dir", data}, 109, "--colour"},
       {{"store", "--seed", "many", "--data-dir", data}, 105, "--seed: takes a whole number"},
   };
@@ -72,6 +73,8 @@ TEST(CommandLine, ValuesOutOfRangeAreRefusedNamingTheOption) {
       {{"play", "--frames", "1", "--frame-time", "2"}, "--frame-time"},
       {{"--seed", "-1", "autopilot"}, "--seed"},
       {{"--seed", "18446744073709551616", "autopilot"}, "--seed"},
+      {{"--physics-threads", "0", "autopilot"}, "--physics-threads"},
+      {{"autopilot", "--physics-threads", "65"}, "--physics-threads"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;

@@ -1,11 +1,137 @@
 #include "platform/physics/physics_world.h"
 
+#include <BulletCollision/CollisionDispatch/btCollisionDispatcherMt.h>
+#include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolverMt.h>
+#include <BulletDynamics/Dynamics/btDiscreteDynamicsWorldMt.h>
+#include <LinearMath/btThreads.h>
+
 #include "platform/physics/physics_world_impl.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/scene/runtime.h"
 
 namespace truck {
 
 using namespace physics_detail;
+
+btITaskScheduler* physics_detail::physicsScheduler(int threads) {
+  // Made once, on the thread of the first threaded world, and kept for the
+  // process: its workers sleep while no world steps.
+  static btITaskScheduler* scheduler = [] {
+    btITaskScheduler* s = btCreateDefaultTaskScheduler();
+    if (s) btSetTaskScheduler(s);
+    // Bullet takes a scheduler only from the first thread that called into
+    // it; from any other the world steps on one thread.
+    return s && btGetTaskScheduler() == s ? s : nullptr;
+  }();
+  if (scheduler && scheduler->getNumThreads() != threads) scheduler->setNumThreads(threads);
+  return scheduler;
+}
+
+namespace {
+
+int usableThreads(int asked) {
+  if (asked <= 1) return 1;
+  btITaskScheduler* s = physicsScheduler(asked);
+  return s ? std::min(asked, s->getMaxNumThreads()) : 1;
+}
+
+// Bullet's threaded narrowphase files the contact manifolds it makes and
+// drops thread by thread, in whatever order the threads happened to run,
+// and the solver then meets the contacts in that order: the same start
+// came out differently from run to run. Here they are filed by their two
+// objects instead (a pair's own manifolds keep the order it made them in),
+// so a threaded step repeats exactly.
+class OrderedDispatcherMt : public TriggerAware<btCollisionDispatcherMt> {
+ public:
+  // Bullet's own lists, one a thread, are as many as the scheduler's
+  // threads when the dispatcher is made, but they are indexed by a thread's
+  // number in the process, which can be higher (once the process has run a
+  // world on more threads): here there is one for every number there can be.
+  explicit OrderedDispatcherMt(btCollisionConfiguration* config) : TriggerAware(config) {
+    m_batchManifoldsPtr.resize(BT_MAX_THREAD_COUNT);
+    m_batchReleasePtr.resize(BT_MAX_THREAD_COUNT);
+  }
+
+  void dispatchAllCollisionPairs(btOverlappingPairCache* cache, const btDispatcherInfo& info,
+                                 btDispatcher*) override {
+    int pairs = cache->getNumOverlappingPairs();
+    if (pairs == 0) return;
+    PairUpdater updater(cache->getOverlappingPairArrayPtr(), getNearCallback(), *this, info);
+    m_batchUpdating = true;
+    btParallelFor(0, pairs, m_grainSize, updater);
+    m_batchUpdating = false;
+    gather(m_batchManifoldsPtr, made_);
+    for (btPersistentManifold* m : made_) {
+      m->m_index1a = m_manifoldsPtr.size();
+      m_manifoldsPtr.push_back(m);
+    }
+    gather(m_batchReleasePtr, dropped_);
+    for (btPersistentManifold* m : dropped_) releaseManifold(m);
+  }
+
+ private:
+  struct PairUpdater : btIParallelForBody {
+    PairUpdater(btBroadphasePair* p, btNearCallback c, btCollisionDispatcher& d, const btDispatcherInfo& i)
+        : pairs(p), callback(c), dispatcher(d), info(i) {}
+    void forLoop(int from, int to) const override {
+      for (int i = from; i < to; ++i) callback(pairs[i], dispatcher, info);
+    }
+    btBroadphasePair* pairs;
+    btNearCallback callback;
+    btCollisionDispatcher& dispatcher;
+    const btDispatcherInfo& info;
+  };
+
+  static uint64_t key(const btPersistentManifold* m) {
+    return uint64_t(uint32_t(m->getBody0()->getBroadphaseHandle()->m_uniqueId)) << 32 |
+           uint32_t(m->getBody1()->getBroadphaseHandle()->m_uniqueId);
+  }
+  // Every thread's list into one, by objects; kept, so a step allocates nothing.
+  static void gather(btAlignedObjectArray<btAlignedObjectArray<btPersistentManifold*>>& lists,
+                     std::vector<btPersistentManifold*>& out) {
+    out.clear();
+    for (int t = 0; t < lists.size(); ++t) {
+      for (int i = 0; i < lists[t].size(); ++i) out.push_back(lists[t][i]);
+      lists[t].resizeNoInitialize(0);
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const btPersistentManifold* a, const btPersistentManifold* b) { return key(a) < key(b); });
+  }
+
+  std::vector<btPersistentManifold*> made_, dropped_;
+};
+
+std::unique_ptr<btCollisionDispatcher> makeDispatcher(int threads, btCollisionConfiguration* config) {
+  if (threads > 1) return std::make_unique<OrderedDispatcherMt>(config);
+  return std::make_unique<TriggerAware<btCollisionDispatcher>>(config);
+}
+
+}  // namespace
+
+PhysicsWorld::Impl::Impl(PhysicsWorld& s, Scene& sc, int threadCount)
+    : self(s),
+      scene(sc),
+      threads(usableThreads(threadCount)),
+      ownDispatcher(makeDispatcher(threads, &config)),
+      dispatcher(*ownDispatcher) {
+  retired.dead = true;  // objects on their way out of Bullet's world
+  if (threads > 1) {
+    // A solver for each thread, taking islands as they come; the Mt solver
+    // shares one large island among the threads.
+    auto pool = std::make_unique<btConstraintSolverPoolMt>(threads);
+    solverMt = std::make_unique<btSequentialImpulseConstraintSolverMt>();
+    world = std::make_unique<btDiscreteDynamicsWorldMt>(&dispatcher, &broadphase, pool.get(), solverMt.get(),
+                                                        &config);
+    solver = std::move(pool);
+  } else {
+    solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, solver.get(), &config);
+  }
+  world->setGravity(btVector3(0, -9.81f, 0));
+  // Sleeping objects keep their bounds; only moving ones are refreshed.
+  world->setForceUpdateAllAabbs(false);
+  static_cast<btOverlappingPairCache&>(pairCache).setInternalGhostPairCallback(&watcher);
+}
 
 PhysicsWorld::Impl::~Impl() {
   static_cast<btOverlappingPairCache&>(pairCache).setInternalGhostPairCallback(nullptr);
@@ -25,6 +151,8 @@ PhysicsWorld::Impl::~Impl() {
 }
 
 void PhysicsWorld::Impl::step(float dt) {
+  // Another world of the process may have set the scheduler otherwise.
+  if (threads > 1) physicsScheduler(threads);
   syncIn();
   controlVehicles(dt);
   if (!timing) {
@@ -50,7 +178,8 @@ void PhysicsWorld::Impl::step(float dt) {
 
 // ---------------------------------------------------------------------------
 
-PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene), impl_(std::make_unique<Impl>(*this, scene)) {}
+PhysicsWorld::PhysicsWorld(Scene& scene)
+    : scene_(scene), impl_(std::make_unique<Impl>(*this, scene, scene.runtime().physicsThreads())) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::fixedStep(float dt) { impl_->step(dt); }
@@ -77,6 +206,7 @@ double PhysicsWorld::lastDispatchSeconds() const { return impl_->dispatchSeconds
 void PhysicsWorld::setRetestSkip(bool on) { impl_->retestSkip = on; }
 size_t PhysicsWorld::lastSkippedTests() const { return impl_->skippedTests; }
 btDiscreteDynamicsWorld& PhysicsWorld::bulletWorld() { return *impl_->world; }
+int PhysicsWorld::threads() const { return impl_->threads; }
 
 void PhysicsWorld::addBody(RigidBody& b) { impl_->addBody(b); }
 void PhysicsWorld::removeBody(RigidBody& b) { impl_->removeBody(b); }

@@ -51,6 +51,10 @@ class PhysicsWorld : public SceneSystem {
   void setRetestSkip(bool on);
   size_t lastSkippedTests() const;
 
+  // Threads stepping the Bullet world: the runtime's physicsThreads(), or 1
+  // where Bullet has no threads (the browser build).
+  int threads() const;
+
   // The Bullet world, for tools that step it directly (benchmarks).
   btDiscreteDynamicsWorld& bulletWorld();
 

@@ -45,15 +45,22 @@ inline constexpr float kMinMass = 1e-3f;
 using Clock = std::chrono::steady_clock;
 
 // Trigger objects only report overlaps, which the world works out itself:
-// Bullet builds no contacts for them.
-class TriggerAwareDispatcher : public btCollisionDispatcher {
+// Bullet builds no contacts for them. (Asked from the narrowphase's threads
+// in a threaded world: it reads only the two objects.)
+template <class Base>
+class TriggerAware : public Base {
  public:
-  using btCollisionDispatcher::btCollisionDispatcher;
+  using Base::Base;
   bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
     if (!a->hasContactResponse() || !b->hasContactResponse()) return false;
-    return btCollisionDispatcher::needsCollision(a, b);
+    return Base::needsCollision(a, b);
   }
 };
+
+// Bullet's threads for a world of `threads` (above 1): its task scheduler,
+// one for the process, set to that many threads. Null where Bullet has no
+// threads (the browser build): the world then runs on one.
+btITaskScheduler* physicsScheduler(int threads);
 
 // Bullet scans every pair for each object that leaves the world, which is
 // quadratic when many leave at once; the world removes their pairs in one
@@ -124,11 +131,16 @@ struct PhysicsWorld::Impl {
   PhysicsWorld& self;
   Scene& scene;
 
+  // Threads stepping Bullet's world: 1 is the single-threaded world; more
+  // share the narrowphase, the islands' solving and the integration.
+  const int threads;
   btDefaultCollisionConfiguration config;
-  physics_detail::TriggerAwareDispatcher dispatcher{&config};
+  std::unique_ptr<btCollisionDispatcher> ownDispatcher;
+  btCollisionDispatcher& dispatcher;
   physics_detail::BatchedPairCache pairCache;
   btDbvtBroadphase broadphase{&pairCache};
-  btSequentialImpulseConstraintSolver solver;
+  std::unique_ptr<btConstraintSolver> solver;
+  std::unique_ptr<btConstraintSolver> solverMt;  // the threaded world's large islands
   PairWatcher watcher{*this};
   PhysObject retired{PhysObject::RetiredKind};
 
@@ -208,14 +220,7 @@ struct PhysicsWorld::Impl {
   size_t skippedTests = 0;
   double simSeconds = 0, triggerSeconds = 0, dispatchSeconds = 0;
 
-  Impl(PhysicsWorld& s, Scene& sc) : self(s), scene(sc) {
-    retired.dead = true;  // objects on their way out of Bullet's world
-    world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, &solver, &config);
-    world->setGravity(btVector3(0, -9.81f, 0));
-    // Sleeping objects keep their bounds; only moving ones are refreshed.
-    world->setForceUpdateAllAabbs(false);
-    static_cast<btOverlappingPairCache&>(pairCache).setInternalGhostPairCallback(&watcher);
-  }
+  Impl(PhysicsWorld& s, Scene& sc, int threadCount);
   ~Impl();
 
   // ---- joining and leaving (physics_members.cpp) ---------------------------

@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <thread>
 
 namespace truck {
+
+int defaultPhysicsThreads() {
+  int cores = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(cores, 1, kDefaultPhysicsThreadsMax);
+}
 
 Runtime::Runtime() : Runtime(Options{}) {}
 
@@ -11,6 +17,7 @@ Runtime::Runtime(Options o)
     : store_(o.store ? std::move(o.store) : PrefStore::inMemory()),
       device_(o.device ? std::move(o.device) : std::make_unique<RecordingDevice>()),
       random_(o.seed),
+      physicsThreads_(std::max(o.physicsThreads, 1)),
       scenes_(std::make_unique<SceneManager>(*this)),
       scene_(std::make_unique<Scene>(*this, "")) {
   types_.setRuntime(this);

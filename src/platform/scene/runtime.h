@@ -26,12 +26,24 @@ class Service {
   virtual void poll() {}
 };
 
+// Physics threads: the most a world takes (Bullet's own limit), and the
+// most the window takes unasked (more gain little on a yard of boxes).
+inline constexpr int kMaxPhysicsThreads = 64;
+inline constexpr int kDefaultPhysicsThreadsMax = 4;
+// The machine's cores, up to kDefaultPhysicsThreadsMax.
+int defaultPhysicsThreads();
+
 class Runtime {
  public:
   struct Options {
     uint64_t seed = 1;
     std::unique_ptr<PrefStore> store;   // default: in memory
     std::unique_ptr<Device> device;     // default: a recording device
+    // Threads each scene's physics steps on. 1, the default, is Bullet's
+    // single-threaded world. More give its threaded world, which repeats
+    // itself exactly for the same count but not across counts: only 1 gives
+    // the same results on every machine.
+    int physicsThreads = 1;
   };
   Runtime();
   explicit Runtime(Options o);
@@ -52,6 +64,9 @@ class Runtime {
   Input& input() { return input_; }
   SceneManager& scenes() { return *scenes_; }
   void setDevice(std::unique_ptr<Device> d) { device_ = std::move(d); }
+  // For scenes made from now on (each physics world takes it when made).
+  int physicsThreads() const { return physicsThreads_; }
+  void setPhysicsThreads(int n) { physicsThreads_ = n < 1 ? 1 : n; }
 
   // The active scene; an empty one named "" until something is loaded.
   Scene& scene() { return *scene_; }
@@ -113,6 +128,7 @@ class Runtime {
   Log log_;
   Random random_;
   Input input_;
+  int physicsThreads_;
   std::unique_ptr<SceneManager> scenes_;
   std::unordered_map<std::type_index, std::unique_ptr<Service>> services_;
   std::vector<Service*> serviceOrder_;

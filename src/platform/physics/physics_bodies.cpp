@@ -29,6 +29,9 @@ PhysicsWorld::Impl::Placed PhysicsWorld::Impl::place(ColliderState& c) {
   c.bound = shape.kind == ShapeGeom::Box ? glm::length(shape.half)
             : shape.kind == ShapeGeom::Sphere ? shape.radius
                                               : std::numeric_limits<float>::max();
+  c.inner = shape.kind == ShapeGeom::Box      ? std::min({shape.half.x, shape.half.y, shape.half.z})
+            : shape.kind == ShapeGeom::Sphere ? shape.radius
+                                              : 0.f;
   c.rel = rel;
   c.fieldsDirty = false;
   colliderWatches[c.slot].record(&n, c.ownerNode);
@@ -157,6 +160,7 @@ void PhysicsWorld::Impl::rebuildShape(BodyState& b) {
     b.rb->activate(true);  // a sleeping body must feel its new shape
   }
   b.shapeDirty = false;
+  ++b.form;
   touch(b);
 }
 

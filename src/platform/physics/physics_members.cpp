@@ -107,6 +107,7 @@ void PhysicsWorld::Impl::addBody(RigidBody& r) {
   BodyState& b = *s;
   bodies.push_back(std::move(s));
   bodyWatches.emplace_back();
+  if (registeredBody(r.node(), &b)) sharedBodyNodes = true;
   markBody(b);
   claimSubtree(b);
 }

@@ -42,20 +42,23 @@ struct PhysObject {
   Kind kind;
   bool dead = false;
   uint32_t stamp = 1;              // bumped whenever its placement or shape changes
+  uint32_t form = 0;               // a body's: bumped whenever its shape is built again
   std::vector<Partner*> watchers;  // triggers whose bounds overlap its own
 };
 
 // Fields read every step come first, to share a cache line.
 struct BodyState : PhysObject {
   BodyState() : PhysObject(BodyKind) {}
+  std::unique_ptr<btRigidBody> rb;
+  ColliderState* soleSolid = nullptr;    // its one non-trigger collider, when there is only one
+  uint16_t depth = 0;        // parents above its node, as of its last placement watch
+  bool kinematic = false, inWorld = false;
+  bool movedByHand = false;  // found moved at the start of this sync
   RigidBody* body = nullptr;
   const SceneNode* node = nullptr;
-  bool movedByHand = false;  // found moved at the start of this sync
-  uint16_t depth = 0;        // parents above its node, as of its last placement watch
   // What Bullet was last given.
   float mass = 0.f, drag = 0.f, angularDrag = 0.f;
-  bool kinematic = false, gravity = true;
-  bool inWorld = false;
+  bool gravity = true;
   bool shapeDirty = true, propsDirty = true, wheelsDirty = false, replace = false;
   bool queued = false;       // in the world's list of bodies to work on
   bool moveSmooth = false;   // movePosition wrote the node to moveKey
@@ -63,10 +66,8 @@ struct BodyState : PhysObject {
   uint32_t slot = 0;         // place in the world's list
   uint64_t moveKey = 0;
 
-  std::unique_ptr<btRigidBody> rb;
   std::unique_ptr<btCompoundShape> compound;
   std::vector<ColliderState*> solids;    // its non-trigger colliders
-  ColliderState* soleSolid = nullptr;    // the one, when there is only one
   std::vector<ColliderState*> triggers;  // trigger colliders riding on it
   std::vector<WheelState*> wheels;
   std::unique_ptr<btVehicleRaycaster> raycaster;
@@ -81,6 +82,7 @@ struct ColliderState : PhysObject {
   std::unique_ptr<btCollisionObject> object; // own Bullet object: static body or trigger
   ShapeGeom shape;                           // in the node's frame, scaled
   float bound = 0.f;                         // radius of a sphere round the shape
+  float inner = 0.f;                         // radius of a sphere inside it, same centre
   bool trigger = false;
   bool inWorld = false;
   btTransform rel = btTransform::getIdentity();  // in the owner's frame
@@ -140,15 +142,27 @@ struct Contact {
 };
 
 // A Bullet object whose bounds overlap a trigger's: its colliders are
-// tested whenever either of the two moves.
+// tested whenever either of the two moves. What a step's retest reads
+// comes first.
 struct Partner {
   ColliderState* trigger = nullptr;
-  btCollisionObject* object = nullptr;
   PhysObject* state = nullptr;           // what the object stands for
-  uint32_t atTrigger = 0, atObject = 0;  // places in the two lists
   uint32_t seenTrigger = 0, seenObject = 0;
   Contact* contact = nullptr;            // its overlap, when the object has one collider
   bool queued = false, dead = false;
+  // A body with one collider, as of its last real test: that collider's
+  // centre then (and its place on the body), and how far the centre may go
+  // from there, turning as it likes, before its overlap with the trigger
+  // could change. Good while the trigger and the body's shape stay as they
+  // were and the overlap was not ended some other way.
+  bool clearedHit = false;
+  float clearance = 0.f;
+  uint32_t clearedForm = 0;
+  const ColliderState* cleared = nullptr;
+  btVector3 testedAt{0, 0, 0};
+  btVector3 clearedRel{0, 0, 0};
+  btCollisionObject* object = nullptr;
+  uint32_t atTrigger = 0, atObject = 0;  // places in the two lists
 };
 
 }  // namespace truck

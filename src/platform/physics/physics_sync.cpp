@@ -17,7 +17,11 @@ using namespace physics_detail;
 // looked at every step (settings written through setters say so); only
 // what changed is worked on.
 void PhysicsWorld::Impl::syncIn() {
-  const size_t nb = bodies.size();
+  // Nothing in the scene was placed since the last step left every watch
+  // as it found it: no watch can have changed.
+  bool look = !(watchesClean && ownWritesOnly && placementWrites() == writesLeft);
+  bool found = false;
+  const size_t nb = look ? bodies.size() : 0;
   for (size_t i = 0; i < nb; ++i) {
     // The loop waits on memory, not on work: fetch ahead.
     if (i + 16 < nb) __builtin_prefetch(bodyWatches[i + 16].firstLink());
@@ -25,6 +29,7 @@ void PhysicsWorld::Impl::syncIn() {
     BodyState* b = bodies[i].get();
     b->movedByHand = b->rb != nullptr;
     markBody(*b);
+    found = true;
   }
   for (BodyState* b : dirtyBodies) {
     // Moved by hand: the scale of what it carries may have changed too.
@@ -65,7 +70,7 @@ void PhysicsWorld::Impl::syncIn() {
   }
 
   // Colliders: moved or re-parented nodes.
-  const size_t nc = colliders.size();
+  const size_t nc = look ? colliders.size() : 0;
   for (size_t i = 0; i < nc; ++i) {
     if (i + 16 < nc) __builtin_prefetch(colliderWatches[i + 16].firstLink());
     if (!colliderWatches[i].changed()) continue;
@@ -74,7 +79,9 @@ void PhysicsWorld::Impl::syncIn() {
     if (owner != c->owner) rehome(*c, owner);
     c->placeDirty = true;
     markCollider(*c);
+    found = true;
   }
+  if (look) watchesClean = !found;
   // Colliders whose settings were written: a flipped trigger flag makes
   // another collider of it.
   flipped.clear();
@@ -216,17 +223,31 @@ void PhysicsWorld::Impl::syncIn() {
   for (ColliderState* c : dirtyColliders) c->queued = false;
   dirtyBodies.clear();
   dirtyColliders.clear();
+  writesIn = placementWrites();
 }
 
 // Dynamic bodies write their nodes; what rides on them follows.
 void PhysicsWorld::Impl::syncOut(float dt) {
   moved.clear();
   bool nested = false;
-  for (auto& b : bodies) {
-    if (b->kinematic || !b->rb->isActive()) continue;
+  // Each pass waits on memory, not on work: fetch ahead. A Bullet body's
+  // placement takes its first two lines, its activation and bounds the fourth.
+  auto rbLine = [](const BodyState* b, int line) { return reinterpret_cast<const char*>(b->rb.get()) + 64 * line; };
+  const size_t nb = anyAwake || woken ? bodies.size() : 0;
+  bool awake = false;
+  for (size_t i = 0; i < nb; ++i) {
+    if (i + 16 < nb) __builtin_prefetch(bodies[i + 16].get());
+    if (i + 8 < nb) __builtin_prefetch(rbLine(bodies[i + 8].get(), 3));
+    BodyState* b = bodies[i].get();
+    bool active = b->rb->isActive();
+    awake = awake || active;
+    if (b->kinematic || !active) continue;
     nested = nested || (!moved.empty() && b->depth != moved.front().first);
-    moved.emplace_back(b->depth, b.get());
+    moved.emplace_back(b->depth, b);
   }
+  if (nb == bodies.size()) anyAwake = awake;
+  woken = false;
+  const size_t nm = moved.size();
   // Parents first, so a child body's place is not undone by its parent's.
   if (nested) std::stable_sort(moved.begin(), moved.end(), [](auto& x, auto& y) { return x.first < y.first; });
   // All at one depth, no body moved here is above another: the parents'
@@ -235,7 +256,20 @@ void PhysicsWorld::Impl::syncOut(float dt) {
   const SceneNode* parentSeen = nullptr;
   Quat inv = identityQuat();
   Vec3 scale{1.f}, origin{0.f};
-  for (auto& [depth, b] : moved) {
+  // Bodies on nodes with nothing below them move no placement watched but
+  // their own, which they watch again below; so long as nothing else was
+  // placed since syncIn.
+  bool leaves = !sharedBodyNodes && placementWrites() == writesIn;
+  for (size_t i = 0; i < nm; ++i) {
+    if (i + 8 < nm) {
+      const BodyState* ahead = moved[i + 8].second;
+      __builtin_prefetch(rbLine(ahead, 0));
+      __builtin_prefetch(rbLine(ahead, 1));
+      __builtin_prefetch(&ahead->com);
+      __builtin_prefetch(ahead->node);
+    }
+    BodyState* b = moved[i].second;
+    leaves = leaves && b->node->childCount() == 0;
     btTransform t = b->rb->getWorldTransform() * btTransform(btQuaternion::getIdentity(), toBt(-b->com));
     Vec3 p = fromBt(t.getOrigin());
     Quat q = fromBt(t.getRotation());
@@ -258,7 +292,20 @@ void PhysicsWorld::Impl::syncOut(float dt) {
     }
   }
   bool watched = !triggers.empty();
-  for (auto& [depth, b] : moved) {
+  for (size_t i = 0; i < nm; ++i) {
+    // The triggers it lies in are reached through its list of them.
+    if (i + 12 < nm) {
+      const BodyState* ahead = moved[i + 12].second;
+      __builtin_prefetch(ahead->watchers.data());
+      __builtin_prefetch(&ahead->triggers);
+      __builtin_prefetch(&bodyWatches[ahead->slot]);
+    }
+    if (i + 6 < nm) {
+      const BodyState* ahead = moved[i + 6].second;
+      if (!ahead->watchers.empty()) __builtin_prefetch(ahead->watchers[0]);
+      __builtin_prefetch(rbLine(ahead, 3));
+    }
+    BodyState* b = moved[i].second;
     if (nested) bodyWatches[b->slot].record(b->node, nullptr);
     else bodyWatches[b->slot].refreshSelf();
     touch(*b);
@@ -270,6 +317,8 @@ void PhysicsWorld::Impl::syncOut(float dt) {
       broadphase.setAabb(b->rb->getBroadphaseHandle(), lo, hi, &dispatcher);
     }
   }
+  ownWritesOnly = leaves;
+  writesLeft = placementWrites();
   writeWheels(dt);
   for (size_t i = 0; i < rigs.size(); ++i) rigs[i]->placeWheelModels();
 }

@@ -109,21 +109,29 @@ void PhysicsWorld::Impl::dispatch() {
     tell(Call::Enter, *k->trigger, *k->other);
     if (!k->dead) tell(Call::Enter, *k->other, *k->trigger);
   }
-  size_t n = contacts.size();
-  for (size_t i = 0; i < n; ++i) {
-    Contact* k = contacts[i];
-    if (k->dead) continue;
-    if (k->listenerEpoch != listenerEpoch) {
-      ensureListeners(*k->trigger);
-      ensureListeners(*k->other);
-      k->triggerHears = k->trigger->stayCount > 0;
-      k->otherHears = k->other->stayCount > 0;
-      k->listenerEpoch = listenerEpoch;
+  // Overlaps no script stays for cost one check a step, and nothing at all
+  // once a pass found none heard, until an overlap begins or the scripts
+  // change.
+  if (!(staysUnheard && unheardEpoch == listenerEpoch)) {
+    bool heard = false;
+    size_t n = contacts.size();
+    for (size_t i = 0; i < n; ++i) {
+      Contact* k = contacts[i];
+      if (k->dead) continue;
+      if (k->listenerEpoch != listenerEpoch) {
+        ensureListeners(*k->trigger);
+        ensureListeners(*k->other);
+        k->triggerHears = k->trigger->stayCount > 0;
+        k->otherHears = k->other->stayCount > 0;
+        k->listenerEpoch = listenerEpoch;
+      }
+      if (!k->triggerHears && !k->otherHears) continue;
+      heard = true;
+      if (k->triggerHears) tell(Call::Stay, *k->trigger, *k->other);
+      if (!k->dead && k->otherHears) tell(Call::Stay, *k->other, *k->trigger);
     }
-    // Overlaps no script stays for cost no more than this.
-    if (!k->triggerHears && !k->otherHears) continue;
-    if (k->triggerHears) tell(Call::Stay, *k->trigger, *k->other);
-    if (!k->dead && k->otherHears) tell(Call::Stay, *k->other, *k->trigger);
+    staysUnheard = !heard;
+    unheardEpoch = listenerEpoch;
   }
   enters.clear();
   exits.clear();

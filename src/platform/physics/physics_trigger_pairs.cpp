@@ -2,6 +2,8 @@
 // keeps, and the enters and exits found by testing them.
 #include "platform/physics/physics_world_impl.h"
 
+#include <limits>
+
 #include "platform/physics/collider.h"
 
 namespace truck {
@@ -165,11 +167,11 @@ bool PhysicsWorld::Impl::touches(const ColliderState& t, const ColliderState& c)
   return overlaps(worldGeom(t), worldGeom(c));
 }
 
-// Decides one trigger/collider pair: enter, exit or nothing.
-// Decides one trigger/collider pair: enter, exit or nothing. Colliders
-// being destroyed are left to the dispatch, which tells nobody of them.
-void PhysicsWorld::Impl::testPair(ColliderState* t, ColliderState* c, Partner* via) {
-  if (t == c) return;
+// Decides one trigger/collider pair: enter, exit or nothing, and says
+// whether they overlap now. Colliders being destroyed are left to the
+// dispatch, which tells nobody of them.
+bool PhysicsWorld::Impl::testPair(ColliderState* t, ColliderState* c, Partner* via) {
+  if (t == c) return false;
   bool single = via && (via->state->kind != PhysObject::BodyKind || static_cast<BodyState*>(via->state)->soleSolid);
   Contact* k = single && via->contact && via->contact->other == c ? via->contact : nullptr;
   if (!k) {
@@ -196,18 +198,68 @@ void PhysicsWorld::Impl::testPair(ColliderState* t, ColliderState* c, Partner* v
     contactIndex.insert(contactKey(t, c), k);
     contacts.push_back(k);
     enters.push_back(k);
+    staysUnheard = false;
   } else if (!hit && k) {
     exits.push_back({t, c});
     killContact(k);
-    return;
+    return false;
   }
   if (k && single && !k->via && !via->contact) {
     via->contact = k;
     k->via = via;
   }
+  return hit;
+}
+
+// How far a collider's centre may move from where it is, turning as it
+// likes, before its overlap with the trigger could change: while it
+// overlaps, a ball inside it keeps touching the trigger; while apart, a
+// ball round it stays clear. Both are the same however the collider turns.
+// Zero where neither holds, or for shapes without such balls.
+float PhysicsWorld::Impl::clearance(const ColliderState& t, const ColliderState& c, const btVector3& centre,
+                                    bool hit) const {
+  if (c.shape.kind == ShapeGeom::Plane) return 0.f;
+  const btTransform& tt = t.object->getWorldTransform();
+  float gap;    // from the centre to the trigger's surface, less than zero inside
+  float reach;  // the size of the figures, for the rounding allowance
+  if (t.shape.kind == ShapeGeom::Box) {
+    btVector3 local = tt.invXform(centre);
+    const Vec3& h = t.shape.half;
+    float out2 = 0, depth = std::numeric_limits<float>::max();
+    reach = 0;
+    for (int k = 0; k < 3; ++k) {
+      float a = std::fabs(local[k]);
+      if (a > h[k]) out2 += (a - h[k]) * (a - h[k]);
+      depth = std::min(depth, h[k] - a);
+      reach = std::max(reach, a + h[k]);
+    }
+    gap = out2 > 0 ? std::sqrt(out2) : -depth;
+  } else if (t.shape.kind == ShapeGeom::Sphere) {
+    float d = (centre - tt.getOrigin()).length();
+    gap = d - t.shape.radius;
+    reach = d + t.shape.radius;
+  } else {
+    return 0.f;
+  }
+  // Kept short of the edge by far more than the tests' own rounding.
+  float room = (hit ? c.inner - gap : gap - c.bound) - (reach + c.bound) * 4e-6f - 1e-6f;
+  return std::max(room, 0.f);
+}
+
+// Whether a pair may keep its last answer: a body with one collider whose
+// centre stayed within its clearance, with the trigger, the body's shape
+// and the overlap as they were at that test. Reads only the pair, the body
+// and its Bullet body, all fetched ahead.
+bool PhysicsWorld::Impl::standsCleared(const Partner& p) const {
+  if (p.clearance <= 0 || p.seenTrigger != p.trigger->stamp) return false;
+  const auto* b = static_cast<const BodyState*>(p.state);  // only bodies get a clearance
+  if (b->form != p.clearedForm || b->soleSolid != p.cleared || !b->inWorld || (p.contact != nullptr) != p.clearedHit)
+    return false;
+  return (b->rb->getWorldTransform()(p.clearedRel) - p.testedAt).length2() < p.clearance * p.clearance;
 }
 
 void PhysicsWorld::Impl::findOverlaps() {
+  skippedTests = 0;
   for (size_t i = 0; i < recheck.size(); ++i)
     if (!recheck[i]->dead) testPair(recheck[i]->trigger, recheck[i]->other);
   recheck.clear();
@@ -226,8 +278,12 @@ void PhysicsWorld::Impl::findOverlaps() {
     if (i + 8 < n) __builtin_prefetch(retest[i + 8]->state);
     if (i + 4 < n && retest[i + 4]->state->kind == PhysObject::BodyKind) {
       auto* b = static_cast<BodyState*>(retest[i + 4]->state);
-      __builtin_prefetch(b->soleSolid);
-      __builtin_prefetch(b->rb.get());
+      if (!retest[i + 4]->clearance) __builtin_prefetch(b->soleSolid);
+      // Its placement straddles two lines.
+      if (const char* rb = reinterpret_cast<const char*>(b->rb.get())) {
+        __builtin_prefetch(rb);
+        __builtin_prefetch(rb + 64);
+      }
     }
     Partner* pa = retest[i];
     pa->queued = false;
@@ -235,9 +291,32 @@ void PhysicsWorld::Impl::findOverlaps() {
     ColliderState* t = pa->trigger;
     PhysObject* o = pa->state;
     if (o->dead || !built(*t) || (pa->seenTrigger == t->stamp && pa->seenObject == o->stamp)) continue;
+    if (retestSkip && standsCleared(*pa)) {
+      pa->seenObject = o->stamp;
+      ++skippedTests;
+      continue;
+    }
     pa->seenTrigger = t->stamp;
     pa->seenObject = o->stamp;
-    forCandidates(o, [&](ColliderState* c) { testPair(t, c, pa); });
+    pa->clearance = 0.f;
+    auto* b = o->kind == PhysObject::BodyKind ? static_cast<BodyState*>(o) : nullptr;
+    if (b && b->soleSolid) {
+      ColliderState* c = b->soleSolid;
+      bool hit = testPair(t, c, pa);
+      // Kept only where the pair itself holds the overlap, so that its
+      // ending elsewhere is seen.
+      bool held = hit ? pa->contact && pa->contact->other == c : !pa->contact;
+      if (held && t->owner != c->owner && built(*c)) {
+        pa->clearedRel = c->rel.getOrigin();
+        pa->testedAt = b->rb->getWorldTransform()(pa->clearedRel);
+        pa->clearance = clearance(*t, *c, pa->testedAt, hit);
+        pa->cleared = c;
+        pa->clearedForm = b->form;
+        pa->clearedHit = hit;
+      }
+    } else {
+      forCandidates(o, [&](ColliderState* c) { testPair(t, c, pa); });
+    }
   }
   retest.clear();
   freePartners.insert(freePartners.end(), deadPartners.begin(), deadPartners.end());

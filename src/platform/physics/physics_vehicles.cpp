@@ -76,6 +76,7 @@ void PhysicsWorld::Impl::dropJoint(JointState& js) {
 }
 
 void PhysicsWorld::Impl::buildJoint(JointState& js) {
+  woken = true;
   Joint& j = *js.joint;
   BodyState* a = resolveOwner(j.node());
   BodyState* b = jointTarget(j);

@@ -188,6 +188,7 @@ Vec3 PhysicsWorld::gravity() const { return fromBt(impl_->world->getGravity()); 
 
 void PhysicsWorld::setGravity(Vec3 g) {
   impl_->world->setGravity(toBt(g));
+  impl_->woken = true;
   for (auto& b : impl_->bodies)
     if (b->rb && b->gravity && !b->kinematic) {
       b->rb->setGravity(toBt(g));
@@ -202,6 +203,8 @@ void PhysicsWorld::setTiming(bool on) { impl_->timing = on; }
 double PhysicsWorld::lastSimulationSeconds() const { return impl_->simSeconds; }
 double PhysicsWorld::lastTriggerSeconds() const { return impl_->triggerSeconds; }
 double PhysicsWorld::lastDispatchSeconds() const { return impl_->dispatchSeconds; }
+void PhysicsWorld::setRetestSkip(bool on) { impl_->retestSkip = on; }
+size_t PhysicsWorld::lastSkippedTests() const { return impl_->skippedTests; }
 btDiscreteDynamicsWorld& PhysicsWorld::bulletWorld() { return *impl_->world; }
 int PhysicsWorld::threads() const { return impl_->threads; }
 
@@ -216,6 +219,7 @@ void PhysicsWorld::removeJoint(Joint& j) { impl_->removeJoint(j); }
 
 void PhysicsWorld::bodyChanged(RigidBody& b) { impl_->bodyChanged(b); }
 void PhysicsWorld::colliderChanged(Collider& c) { impl_->colliderChanged(c); }
+void PhysicsWorld::bodyWoken() { impl_->woken = true; }
 
 void PhysicsWorld::addRig(VehicleRig& r) {
   if (std::find(impl_->rigs.begin(), impl_->rigs.end(), &r) == impl_->rigs.end()) impl_->rigs.push_back(&r);

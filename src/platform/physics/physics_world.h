@@ -44,6 +44,12 @@ class PhysicsWorld : public SceneSystem {
   double lastSimulationSeconds() const;
   double lastTriggerSeconds() const;
   double lastDispatchSeconds() const;
+  // A trigger pair whose collider has moved less than its distance from the
+  // trigger's faces keeps its answer untested; off, every moved pair is
+  // tested (to check the one against the other). How many kept theirs in
+  // the last step.
+  void setRetestSkip(bool on);
+  size_t lastSkippedTests() const;
 
   // Threads stepping the Bullet world: the runtime's physicsThreads(), or 1
   // where Bullet has no threads (the browser build).
@@ -64,6 +70,8 @@ class PhysicsWorld : public SceneSystem {
   // Settings written at run time: read again at the next step.
   void bodyChanged(RigidBody& b);
   void colliderChanged(Collider& c);
+  // A body's Bullet side was woken directly (speeds set, woken by hand).
+  void bodyWoken();
   void addRig(VehicleRig& r);
   void removeRig(VehicleRig& r);
   void addTrailer(TrailerBehaviour& t);

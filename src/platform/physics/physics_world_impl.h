@@ -198,10 +198,26 @@ struct PhysicsWorld::Impl {
   std::vector<GameScript*> listenerScripts;
   std::vector<std::pair<const SceneNode*, GameScript*>> listenerScratch;
   uint64_t rosterHash = 0, listenerEpoch = 1;
+  // The scan of placement watches is passed over while the last one found
+  // none changed, the last step's writes left them all as they were, and
+  // nothing has been placed since (two bodies on one node watch each other).
+  bool watchesClean = false, ownWritesOnly = false, sharedBodyNodes = false;
+  std::pair<uint64_t, uint64_t> writesIn{0, 0}, writesLeft{0, 0};  // as syncIn and syncOut left them
+  // The scene's count of placements written; the tree's version covers
+  // nodes coming, going and moving.
+  std::pair<uint64_t, uint64_t> placementWrites() const { return {scene.treeVersion(), scene.placementWrites()}; }
+  // With no body awake after a step and none woken since, Bullet wakes
+  // none either: the look for moved bodies is passed over.
+  bool anyAwake = true, woken = true;
+  // No overlap had a script to stay for, as of the last stay pass at that epoch.
+  bool staysUnheard = false;
+  uint64_t unheardEpoch = 0;
 
   uint32_t nextColliderId = 1;
   size_t deadContacts = 0;
   bool timing = false;
+  bool retestSkip = true;  // off only to check it against testing every pair
+  size_t skippedTests = 0;
   double simSeconds = 0, triggerSeconds = 0, dispatchSeconds = 0;
 
   Impl(PhysicsWorld& s, Scene& sc, int threadCount);
@@ -297,6 +313,7 @@ struct PhysicsWorld::Impl {
   // ---- syncing bodies in and out (physics_sync.cpp) ------------------------
 
   void markBody(BodyState& b) {
+    woken = true;
     if (b.queued || b.dead) return;
     b.queued = true;
     dirtyBodies.push_back(&b);
@@ -360,7 +377,9 @@ struct PhysicsWorld::Impl {
   void pairRemoved(btBroadphaseProxy* a, btBroadphaseProxy* b);
   ShapeGeom worldGeom(const ColliderState& c) const;
   bool touches(const ColliderState& t, const ColliderState& c) const;
-  void testPair(ColliderState* t, ColliderState* c, Partner* via = nullptr);
+  bool testPair(ColliderState* t, ColliderState* c, Partner* via = nullptr);
+  float clearance(const ColliderState& t, const ColliderState& c, const btVector3& centre, bool hit) const;
+  bool standsCleared(const Partner& p) const;
   void findOverlaps();
 
   // ---- telling scripts (physics_trigger_calls.cpp) -------------------------

@@ -65,6 +65,7 @@ void RigidBody::setVelocity(Vec3 v) {
   if (btRigidBody* rb = bulletBody(state_)) {
     rb->setLinearVelocity(toBt(v));
     rb->activate(true);
+    world_->bodyWoken();
   } else {
     pendingVelocity_ = v;
     hasPendingVelocity_ = true;
@@ -90,6 +91,7 @@ void RigidBody::setAngularVelocity(Vec3 w) {
   if (btRigidBody* rb = bulletBody(state_)) {
     rb->setAngularVelocity(toBt(w));
     rb->activate(true);
+    world_->bodyWoken();
   } else {
     pendingAngular_ = w;
     hasPendingAngular_ = true;
@@ -102,7 +104,10 @@ bool RigidBody::isSleeping() const {
 }
 
 void RigidBody::wakeUp() {
-  if (btRigidBody* rb = bulletBody(state_)) rb->activate(true);
+  if (btRigidBody* rb = bulletBody(state_)) {
+    rb->activate(true);
+    world_->bodyWoken();
+  }
 }
 
 Vec3 RigidBody::position() const { return transform().position(); }

@@ -78,6 +78,9 @@ class Scene {
   // tree (not when one is switched on or off), so a list gathered from the
   // tree can tell it is stale. No two scenes ever share a value.
   uint64_t treeVersion() const { return treeVersion_; }
+  // Counts every placement written to a node of the scene, so a system can
+  // tell that nothing was placed between two moments.
+  uint64_t placementWrites() const { return placementWrites_; }
   // Active nodes with this tag, in scene order.
   std::vector<SceneNode*> findWithTag(std::string_view tag) const;
 
@@ -130,6 +133,7 @@ class Scene {
 
  private:
   friend class SceneNode;
+  friend class Transform;
   friend class Component;
   friend class GameScript;
   void treeChanged();
@@ -158,6 +162,7 @@ class Scene {
   bool tornDown_ = false;
   std::vector<std::unique_ptr<SceneNode>> roots_;
   uint64_t treeVersion_;
+  uint64_t placementWrites_ = 0;
   std::vector<GameScript*> scripts_;
   std::vector<GameScript::Wake> wakes_;  // beside scripts_: when each one's routines may be due
   std::vector<GameScript*> pendingStarts_;

@@ -12,6 +12,7 @@ namespace truck {
 
 void Transform::bump() {
   ++version_;
+  if (Scene* s = owner_.scene()) ++s->placementWrites_;
   for (SceneNode* n = &owner_; n; n = n->parent_) ++n->subtreeVersion_;
 }
 

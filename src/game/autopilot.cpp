@@ -1,10 +1,10 @@
 #include "game/autopilot.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <set>
 #include <unistd.h>
 
 #include "game/game_files.h"
@@ -94,8 +94,8 @@ class Pilot {
   // One frame of driving and pressing; false once it should stop.
   bool step() {
     Scene& s = rt_.scene();
-    SceneNode* truck = s.findNode("/Truck");
-    SceneNode* jobPoint = s.findNode("/JobPoint");
+    SceneNode* truck = truck_.in(s);
+    SceneNode* jobPoint = jobPoint_.in(s);
     if (!truck || !jobPoint) {
       std::fprintf(stderr, "autopilot: the career scene has no /Truck or /JobPoint\n");
       return false;
@@ -277,18 +277,20 @@ class Pilot {
 
   // Prints a top-level UI panel's texts when it comes into view.
   void reportPanels(Scene& s) {
-    SceneNode* canvas = s.findNode("/Canvas");
+    SceneNode* canvas = canvas_.in(s);
     if (!canvas) return;
-    std::set<const SceneNode*> now;
+    // A handful of panels: lists read faster than sets, and the two are
+    // swapped rather than built anew.
+    shownNow_.clear();
     for (auto& c : canvas->children()) {
       if (!c->activeInHierarchy()) continue;
-      now.insert(c.get());
-      if (!shown_.count(c.get())) {
+      shownNow_.push_back(c.get());
+      if (std::find(shown_.begin(), shown_.end(), c.get()) == shown_.end()) {
         std::string text = panelText(*c);
         if (!text.empty()) say("Shown %s: %s", c->name().c_str(), text.c_str());
       }
     }
-    shown_ = std::move(now);
+    std::swap(shown_, shownNow_);
   }
 
   // The first pressable button of the scene whose click calls the operation.
@@ -299,7 +301,24 @@ class Pilot {
   Runtime& rt_;
   const AutopilotOptions& o_;
   SceneList<Button> buttons_;  // searched every frame, gathered only when the tree changes
-  std::set<const SceneNode*> shown_;
+  // A node looked for by path every frame, found again only when the tree
+  // changes (nothing renames a node in play).
+  struct Found {
+    std::string_view path;
+    const Scene* scene = nullptr;
+    uint64_t tree = 0;
+    SceneNode* node = nullptr;
+    SceneNode* in(const Scene& s) {
+      if (scene != &s || tree != s.treeVersion()) {
+        node = s.findNode(path);
+        scene = &s;
+        tree = s.treeVersion();
+      }
+      return node;
+    }
+  };
+  Found truck_{"/Truck"}, jobPoint_{"/JobPoint"}, canvas_{"/Canvas"};
+  std::vector<const SceneNode*> shown_, shownNow_;  // the panels on show, last frame's and this one's
   bool viewed_ = false;
   static constexpr double kGiveUpAfter = 900;  // game seconds without progress; the longest jobs take about 320
   static constexpr int kMaxPausedFrames = 3000;

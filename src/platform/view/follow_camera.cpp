@@ -87,7 +87,18 @@ bool FollowCamera::partOfTrain(const SceneNode& n) const {
 
 float FollowCamera::rearReach(const SceneNode& t) {
   trailer_ = nullptr;
-  if (auto* rig = t.getInParent<VehicleRig>())
+  // What the followed node's tree holds changes only with the tree.
+  const uint64_t tree = t.scene() ? t.scene()->treeVersion() : 0;
+  if (partsOf_ != &t || partsTree_ != tree || !t.scene()) {
+    partsOf_ = &t;
+    partsTree_ = tree;
+    rig_ = t.getInParent<VehicleRig>();
+    const RigidBody* own = t.getInParent<RigidBody>();
+    ownWheels_.clear();
+    for (WheelCollider* w : wheels_.of(t))
+      if (w->node().getInParent<RigidBody>() == own) ownWheels_.push_back(w);
+  }
+  if (VehicleRig* rig = rig_)
     for (auto& w : rig->extraRearWheels())
       if (w)
         if (auto* body = w->node().getInParent<RigidBody>(); body && body->node().activeInHierarchy()) {
@@ -99,22 +110,143 @@ float FollowCamera::rearReach(const SceneNode& t) {
   // The bare truck ends a little behind its own rearmost wheel; anything
   // further back is towed. A towed trailer's wheels are on a body of its own.
   ownReach_ = -1.f;
-  const RigidBody* own = t.getInParent<RigidBody>();
-  for (WheelCollider* w : wheels_.of(t))
-    if (w->node().activeInHierarchy() && w->enabled() && w->node().getInParent<RigidBody>() == own)
+  for (WheelCollider* w : ownWheels_)
+    if (w->node().activeInHierarchy() && w->enabled())
       ownReach_ = std::max(ownReach_, glm::dot(w->node().transform().position() - origin, back) + w->radius + 1.f);
-  float reach = 0.f;
-  auto reachOf = [&](const std::vector<MeshRenderer*>& shapes) {
-    for (MeshRenderer* r : shapes) {
-      if (!r->node().activeInHierarchy() || !r->enabled() || glowing(*r)) continue;
-      Box b = boxOf(*r);
-      float extent = 0.f;
-      for (int i = 0; i < 3; ++i) extent += std::abs(glm::dot(b.axis[i], back)) * b.half[i];
-      reach = std::max(reach, glm::dot(b.centre - origin, back) + extent);
-    }
+  float reach = reachOf(trainReach_, t, trainShapes_.of(t), origin, back);
+  if (trailer_) reach = std::max(reach, reachOf(trailerReach_, *trailer_, trailerShapes_.of(*trailer_), origin, back));
+  return reach;
+}
+
+namespace {
+
+// A shape's reach behind origin along back: its centre's and its box's
+// extent that way.
+float reachOfBox(const Box& b, Vec3 origin, Vec3 back) {
+  float extent = 0.f;
+  for (int i = 0; i < 3; ++i) extent += std::abs(glm::dot(b.axis[i], back)) * b.half[i];
+  return glm::dot(b.centre - origin, back) + extent;
+}
+
+// Whether the node and every parent has a unit scale, so the node's world
+// placement is a rigid motion and its shapes' offsets in its frame hold.
+bool rigid(const SceneNode& n) {
+  for (const SceneNode* p = &n; p; p = p->parent())
+    if (p->transform().localScale() != Vec3(1.f)) return false;
+  return true;
+}
+
+}  // namespace
+
+// The root's nodes in tree order, each with its tree's end and shapes,
+// taking the list's shapes as they come; the list lines up with the tree
+// when every shape is taken.
+void FollowCamera::layParts(const SceneNode& n, const std::vector<MeshRenderer*>& shapes, size_t& next,
+                            std::vector<ReachCache::Part>& parts, bool isRoot) {
+  size_t at = parts.size(), first = next;
+  if (!isRoot) parts.push_back({&n, 0, static_cast<uint32_t>(next), 0});
+  while (next < shapes.size() && &shapes[next]->node() == &n) ++next;
+  for (auto& c : n.children()) layParts(*c, shapes, next, parts, false);
+  if (!isRoot) {
+    parts[at].end = static_cast<uint32_t>(parts.size());
+    parts[at].first = static_cast<uint32_t>(first);
+    parts[at].last = static_cast<uint32_t>(next);
+  }
+}
+
+float FollowCamera::reachOf(ReachCache& cache, const SceneNode& root, const std::vector<MeshRenderer*>& shapes,
+                            Vec3 origin, Vec3 back) {
+  const size_t n = shapes.size();
+  const uint64_t tree = root.scene() ? root.scene()->treeVersion() : 0;
+  if (cache.root != &root || cache.tree != tree || cache.entries.size() != n || !root.scene()) {
+    cache.root = &root;
+    cache.tree = tree;
+    cache.entries.assign(n, {});
+    cache.parts.clear();
+    size_t next = 0;
+    layParts(root, shapes, next, cache.parts, true);
+    cache.layout = next == n;
+    cache.order.resize(n);
+    for (size_t i = 0; i < n; ++i) cache.order[i] = static_cast<uint32_t>(i);
+    cache.bounds.assign(n, 0.f);
+  }
+  const bool bounded = cache.layout && root.scene() && rigid(root);
+  const Vec3 rootAt = root.transform().position();
+  const Quat toRoot = glm::inverse(root.transform().rotation());
+  const Vec3 backInRoot = toRoot * back;
+  const float offset = glm::dot(rootAt - origin, back);
+  // Far more than the rounding of the sums in world coordinates this far
+  // out; a shape whose bound comes within it of the reach is worked out.
+  const float margin = 0.01f + 1e-4f * (glm::length(rootAt) + glm::length(origin));
+  auto counts = [&](size_t i) {
+    const MeshRenderer* r = shapes[i];
+    return r->node().activeInHierarchy() && r->enabled() && !glowing(*r);
   };
-  reachOf(trainShapes_.of(t));
-  if (trailer_) reachOf(trailerShapes_.of(*trailer_));
+  float reach = 0.f;
+  // Worked out in the world, as the bound's new start.
+  auto exact = [&](size_t i, bool count) {
+    Box b = boxOf(*shapes[i]);
+    if (count) reach = std::max(reach, reachOfBox(b, origin, back));
+    ReachCache::Entry& e = cache.entries[i];
+    e.local = toRoot * (b.centre - rootAt);
+    e.radius = glm::length(b.half);
+    e.known = bounded;
+    e.frame = cache.frame;
+  };
+  if (!bounded) {
+    for (size_t i = 0; i < n; ++i)
+      if (counts(i)) exact(i, true);
+    return reach;
+  }
+  // The shapes under a part placed anew no longer have a bound to go by;
+  // a part that holds still, with nothing moved below it, vouches for all
+  // its tree's shapes.
+  const uint64_t frame = ++cache.frame;
+  for (size_t p = 0; p < cache.parts.size();) {
+    ReachCache::Part& part = cache.parts[p];
+    const uint64_t placed = part.node->transform().version(), below = part.node->subtreeVersion();
+    if (placed != part.placed) {
+      part.placed = placed;
+      part.below = below;
+      for (uint32_t i = part.first; i < part.last; ++i) {
+        ReachCache::Entry& e = cache.entries[i];
+        e.known = false;
+        e.restless = e.movedAt + 1 == frame;
+        e.movedAt = frame;
+      }
+      p = part.end;
+    } else if (below != part.below) {
+      part.below = below;
+      ++p;
+    } else {
+      p = part.end;
+    }
+  }
+  // Those that count are worked out. Those that do not are learnt too, to
+  // be passed over by bound from then on, unless they move every frame
+  // (markers): those are left without a bound, below every reach.
+  constexpr float kNone = -std::numeric_limits<float>::infinity();
+  for (size_t i = 0; i < n; ++i) {
+    const ReachCache::Entry& e = cache.entries[i];
+    if (!e.known) {
+      if (counts(i)) exact(i, true);
+      else if (!e.restless) exact(i, false);
+    }
+    cache.bounds[i] = e.known ? glm::dot(e.local, backInRoot) + e.radius : kNone;
+  }
+  // The rest by bound, largest first: the order hardly changes from frame
+  // to frame, so sorting by insertion costs a pass.
+  auto& order = cache.order;
+  for (size_t k = 1; k < n; ++k) {
+    uint32_t v = order[k];
+    size_t j = k;
+    for (; j > 0 && cache.bounds[order[j - 1]] < cache.bounds[v]; --j) order[j] = order[j - 1];
+    order[j] = v;
+  }
+  for (uint32_t i : order) {
+    if (!(cache.bounds[i] + offset + margin >= reach)) break;
+    if (cache.entries[i].frame != frame && counts(i)) exact(i, true);
+  }
   return reach;
 }
 
@@ -175,24 +307,39 @@ float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
   // nothing around it has moved, so a shape left out need not be forgotten.
   auto look = [&](size_t i, bool still) {
     if (still && farOff(bounds_[i].centre, bounds_[i].reach)) return;
-    MeshRenderer* r = sceneShapes_[i];
-    const Material* m = r->drawnMaterial();
-    // See-through shapes and glowing markers do not hide the truck.
-    if (!r->node().activeInHierarchy() || !r->enabled() || r->shape == MeshShape::Plane ||
-        (m && m->color.w < 0.999f) || glowing(*r) || partOfTrain(r->node())) {
-      // Left unchecked while things move: not to be trusted later.
-      if (!still) forget(i);
-      return;
-    }
     KnownBox& known = boxes_[i];
-    if (!known.known || known.watch.changed()) {
+    // A known box that still holds is tried first: most shapes near the way
+    // miss it, and are passed over without reading what they are. Under a
+    // top-level node where nothing has moved every known box holds.
+    const bool holds = known.known && (still || !known.watch.changed());
+    float hit = -1.f;
+    if (holds) {
+      if (!still && farOff(bounds_[i].centre, bounds_[i].reach)) return;
+      hit = rayEntersBox(known.box, from, dir, clearance);
+      if (!(hit >= 0.f && hit < nearest)) return;
+    }
+    MeshRenderer* r = sceneShapes_[i];
+    auto learn = [&] {
       known.box = boxOf(*r);
       known.watch.record(&r->node(), nullptr);
       known.known = true;
       bounds_[i] = {known.box.centre, glm::length(known.box.half)};
+    };
+    const Material* m = r->drawnMaterial();
+    // See-through shapes and glowing markers do not hide the truck.
+    if (!r->node().activeInHierarchy() || !r->enabled() || r->shape == MeshShape::Plane ||
+        (m && m->color.w < 0.999f) || glowing(*r) || partOfTrain(r->node())) {
+      // Left unchecked while things move: not to be trusted later. Standing
+      // still, its box is worth knowing: next time the line misses it first.
+      if (!still) forget(i);
+      else if (!holds) learn();
+      return;
     }
-    if (farOff(bounds_[i].centre, bounds_[i].reach)) return;
-    float hit = rayEntersBox(known.box, from, dir, clearance);
+    if (!holds) {
+      learn();
+      if (farOff(bounds_[i].centre, bounds_[i].reach)) return;
+      hit = rayEntersBox(known.box, from, dir, clearance);
+    }
     if (hit >= 0.f && hit < nearest) nearest = hit;
   };
   const Vec3 to = from + dir * length;

@@ -14,6 +14,7 @@
 namespace truck {
 
 class MeshRenderer;
+class VehicleRig;
 class WheelCollider;
 
 class FollowCamera : public GameScript {
@@ -49,6 +50,10 @@ class FollowCamera : public GameScript {
   // goes before it meets a drawn shape other than what is followed;
   // `length` when nothing is in the way.
   float clearDistance(Vec3 from, Vec3 dir, float length);
+  // The reach of one node's drawn shapes behind origin along back.
+  struct ReachCache;
+  float reachOf(ReachCache& cache, const SceneNode& root, const std::vector<MeshRenderer*>& shapes, Vec3 origin,
+                Vec3 back);
   bool partOfTrain(const SceneNode& n) const;
   Vec3 wanted(const SceneNode& t) const;
   void place(const SceneNode& t, float k);
@@ -61,6 +66,45 @@ class FollowCamera : public GameScript {
   // The followed node's and a towed trailer's parts.
   SceneList<MeshRenderer> trainShapes_, trailerShapes_;
   SceneList<WheelCollider> wheels_;
+  // The followed node's rig and the wheels on its own body, as of a tree version.
+  const SceneNode* partsOf_ = nullptr;
+  uint64_t partsTree_ = 0;
+  VehicleRig* rig_ = nullptr;
+  std::vector<WheelCollider*> ownWheels_;
+  // Each shape's box centre in its root's frame and the length of its half
+  // sizes, while its placement below the root holds: a bound on its reach
+  // that spares working out its box in the world, or even reading the
+  // shape, when it cannot be the rearmost. Only the root's own placement
+  // moves them all. Whether they hold is told by the root's nodes, in tree
+  // order, as the shapes are: one that did not move, with nothing moved
+  // below it, vouches for every shape under it.
+  struct ReachCache {
+    struct Entry {
+      Vec3 local{0.f};
+      float radius = 0.f;
+      bool known = false;
+      uint64_t frame = 0;  // the look it was last worked out at
+      uint64_t movedAt = 0;  // and last moved at
+      bool restless = false;  // moved at the look before that too
+    };
+    struct Part {
+      const SceneNode* node;
+      uint32_t end;           // one past the last of its tree in the list
+      uint32_t first, last;   // its tree's shapes, [first, last)
+      uint64_t placed = ~uint64_t(0), below = ~uint64_t(0);  // its versions when last looked at
+    };
+    const SceneNode* root = nullptr;
+    uint64_t tree = 0;
+    bool layout = false;  // the parts' shapes line up with the list; otherwise every shape is worked out
+    std::vector<Entry> entries;
+    std::vector<Part> parts;
+    uint64_t frame = 0;  // looks taken
+    std::vector<uint32_t> order;  // by bound, largest first as of the last frame
+    std::vector<float> bounds;
+  };
+  ReachCache trainReach_, trailerReach_;
+  static void layParts(const SceneNode& n, const std::vector<MeshRenderer*>& shapes, size_t& next,
+                      std::vector<ReachCache::Part>& parts, bool isRoot);
 
   // The scene's shapes, top-level node by top-level node, each with its box
   // as last worked out: most of a scene stands still, and under a top-level

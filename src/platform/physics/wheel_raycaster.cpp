@@ -102,7 +102,19 @@ void* WheelRaycaster::castRay(const btVector3& from, const btVector3& to, btVehi
     cb.m_signs[k] = cb.m_rayDirectionInverse[k] < 0.0;
   }
   cb.m_lambda_max = cb.length;
-  world_.getBroadphase()->rayTest(from, to, cb);
+  if (auto* dbvt = dynamic_cast<btDbvtBroadphase*>(world_.getBroadphase())) {
+    struct Leaves : btDbvt::ICollide {
+      btBroadphaseRayCallback& cb;
+      explicit Leaves(btBroadphaseRayCallback& c) : cb(c) {}
+      void Process(const btDbvtNode* leaf) override { cb.process(static_cast<btBroadphaseProxy*>(leaf->data)); }
+    } leaves(cb);
+    const btVector3 none(0, 0, 0);  // a ray, not a swept box
+    for (btDbvt& set : dbvt->m_sets)
+      set.rayTestInternal(set.m_root, from, to, cb.m_rayDirectionInverse, cb.m_signs, cb.m_lambda_max, none, none,
+                          stack_, leaves);
+  } else {
+    world_.getBroadphase()->rayTest(from, to, cb);
+  }
   if (!cb.hit) return nullptr;
   auto* body = const_cast<btRigidBody*>(btRigidBody::upcast(cb.hit));
   if (!body) return nullptr;

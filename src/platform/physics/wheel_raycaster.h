@@ -3,6 +3,7 @@
 // exactly on the boxes and spheres, since Bullet's own ray test drifts on
 // large shapes (a wide ground box reads several centimetres high).
 #pragma once
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <btBulletDynamicsCommon.h>
 
 namespace truck {
@@ -17,6 +18,10 @@ class WheelRaycaster : public btVehicleRaycaster {
  private:
   btDynamicsWorld& world_;
   BodyState& self_;
+  // Bullet's thread-safe build gives each broadphase ray test a stack of its
+  // own, allocated per call; the wheels walk the same trees in the same order
+  // with this one, kept between casts (the vehicle steps on one thread).
+  btAlignedObjectArray<const btDbvtNode*> stack_;
 };
 
 }  // namespace truck

@@ -25,9 +25,12 @@ double peakRssMb() {
   return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
-// The truck driving in a wide circle on the career map, frame after frame.
+// The truck driving in a wide circle on the career map, frame after frame,
+// on as many physics threads as the argument says (the window's play takes
+// more than one).
 void BM_CareerFrame(benchmark::State& state) {
   auto rt = makeGameRuntime();
+  rt->setPhysicsThreads(static_cast<int>(state.range(0)));
   rt->scenes().setBuildFiles(buildListFiles());
   rt->scenes().loadNow(rt->scenes().buildIndexOf("Career"));
   rt->input().setAxis("Vertical", 0.6f);
@@ -49,7 +52,7 @@ void BM_CareerFrame(benchmark::State& state) {
   state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
   state.counters["peak_rss_mb"] = peakRssMb();
 }
-BENCHMARK(BM_CareerFrame)->Unit(benchmark::kMicrosecond)->MinTime(3);
+BENCHMARK(BM_CareerFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->MinTime(3);
 
 // Whole jobs through the autopilot, menus and all.
 void BM_AutopilotJobs(benchmark::State& state) {

@@ -5,6 +5,8 @@
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorldMt.h>
 #include <LinearMath/btThreads.h>
 
+#include <algorithm>
+
 #include "platform/physics/physics_world_impl.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/runtime.h"
@@ -61,12 +63,12 @@ class OrderedDispatcherMt : public TriggerAware<btCollisionDispatcherMt> {
     btParallelFor(0, pairs, m_grainSize, updater);
     m_batchUpdating = false;
     gather(m_batchManifoldsPtr, made_);
-    for (btPersistentManifold* m : made_) {
-      m->m_index1a = m_manifoldsPtr.size();
-      m_manifoldsPtr.push_back(m);
+    for (const Filed& f : made_) {
+      f.manifold->m_index1a = m_manifoldsPtr.size();
+      m_manifoldsPtr.push_back(f.manifold);
     }
     gather(m_batchReleasePtr, dropped_);
-    for (btPersistentManifold* m : dropped_) releaseManifold(m);
+    for (const Filed& f : dropped_) releaseManifold(f.manifold);
   }
 
  private:
@@ -86,19 +88,29 @@ class OrderedDispatcherMt : public TriggerAware<btCollisionDispatcherMt> {
     return uint64_t(uint32_t(m->getBody0()->getBroadphaseHandle()->m_uniqueId)) << 32 |
            uint32_t(m->getBody1()->getBroadphaseHandle()->m_uniqueId);
   }
-  // Every thread's list into one, by objects; kept, so a step allocates nothing.
+  // A manifold with its place in the threads' lists, which keeps a pair's
+  // own manifolds in the order it made them.
+  struct Filed {
+    uint64_t key;
+    uint32_t at;
+    btPersistentManifold* manifold;
+    bool operator<(const Filed& o) const { return key != o.key ? key < o.key : at < o.at; }
+  };
+  // Every thread's list into one, by objects; kept, and sorted in place
+  // (std::stable_sort would take a buffer each time), so a step allocates
+  // nothing.
   static void gather(btAlignedObjectArray<btAlignedObjectArray<btPersistentManifold*>>& lists,
-                     std::vector<btPersistentManifold*>& out) {
+                     std::vector<Filed>& out) {
     out.clear();
     for (int t = 0; t < lists.size(); ++t) {
-      for (int i = 0; i < lists[t].size(); ++i) out.push_back(lists[t][i]);
+      for (int i = 0; i < lists[t].size(); ++i)
+        out.push_back({key(lists[t][i]), static_cast<uint32_t>(out.size()), lists[t][i]});
       lists[t].resizeNoInitialize(0);
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const btPersistentManifold* a, const btPersistentManifold* b) { return key(a) < key(b); });
+    std::sort(out.begin(), out.end());
   }
 
-  std::vector<btPersistentManifold*> made_, dropped_;
+  std::vector<Filed> made_, dropped_;
 };
 
 std::unique_ptr<btCollisionDispatcher> makeDispatcher(int threads, btCollisionConfiguration* config) {

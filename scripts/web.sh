@@ -37,8 +37,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   fi
 fi
 
-# Library sources, unpacked once a version into $OUT/sources/.
-SOURCES=$OUT/sources
+# Library sources, unpacked once a version beside the desktop build's Bullet
+# source (scripts/bullet.sh), so a package both need is fetched once.
+SOURCES=${TRUCK_DEPS_DIR:-build-deps}/sources
 scripts/debian-source.sh "$SOURCES" bullet=bullet sqlite-tree=sqlite3 zlib=zlib spng=libspng \
   jpeg=libjpeg-turbo sdl2=libsdl2 imgui=imgui
 # The amalgamation is made again when the SQLite tree is another version.
@@ -59,7 +60,7 @@ generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 if [ ! -f "$OUT/game/CMakeCache.txt" ]; then
   emcmake cmake -S web -B "$OUT/game" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
-    -DTRUCK_WEB_SOURCES="$ROOT/$SOURCES" -DTRUCK_WEB_OUT="$ROOT/$OUT" >/dev/null
+    -DTRUCK_WEB_SOURCES="$(cd "$SOURCES" && pwd)" -DTRUCK_WEB_OUT="$ROOT/$OUT" >/dev/null
 fi
 cmake --build "$OUT/game" -j "$JOBS"
 

@@ -166,9 +166,9 @@ float FollowCamera::reachOf(ReachCache& cache, const SceneNode& root, const std:
     size_t next = 0;
     layParts(root, shapes, next, cache.parts, true);
     cache.layout = next == n;
-    cache.order.resize(n);
-    for (size_t i = 0; i < n; ++i) cache.order[i] = static_cast<uint32_t>(i);
-    cache.bounds.assign(n, 0.f);
+    cache.sorted.clear();
+    cache.loose.clear();
+    cache.dirty = true;
   }
   const bool bounded = cache.layout && root.scene() && rigid(root);
   const Vec3 rootAt = root.transform().position();
@@ -194,6 +194,7 @@ float FollowCamera::reachOf(ReachCache& cache, const SceneNode& root, const std:
     e.frame = cache.frame;
   };
   if (!bounded) {
+    cache.dirty = true;
     for (size_t i = 0; i < n; ++i)
       if (counts(i)) exact(i, true);
     return reach;
@@ -211,8 +212,13 @@ float FollowCamera::reachOf(ReachCache& cache, const SceneNode& root, const std:
       for (uint32_t i = part.first; i < part.last; ++i) {
         ReachCache::Entry& e = cache.entries[i];
         e.known = false;
-        e.restless = e.movedAt + 1 == frame;
+        e.restless = e.movedAt != 0 && e.movedAt + 1 == frame;
         e.movedAt = frame;
+        if (e.sorted) cache.dirty = true;
+        if (!e.loose) {
+          e.loose = true;
+          cache.loose.push_back(i);
+        }
       }
       p = part.end;
     } else if (below != part.below) {
@@ -222,30 +228,63 @@ float FollowCamera::reachOf(ReachCache& cache, const SceneNode& root, const std:
       p = part.end;
     }
   }
-  // Those that count are worked out. Those that do not are learnt too, to
-  // be passed over by bound from then on, unless they move every frame
-  // (markers): those are left without a bound, below every reach.
-  constexpr float kNone = -std::numeric_limits<float>::infinity();
-  for (size_t i = 0; i < n; ++i) {
+  // Those not known that count are worked out. Those that do not are learnt
+  // too, to be passed over by bound from then on, unless they move every
+  // frame (markers): those are left without a bound, below every reach.
+  auto learn = [&](uint32_t i) {
+    if (counts(i)) exact(i, true);
+    else if (!cache.entries[i].restless) exact(i, false);
+  };
+  auto bound = [&](uint32_t i) {
     const ReachCache::Entry& e = cache.entries[i];
-    if (!e.known) {
-      if (counts(i)) exact(i, true);
-      else if (!e.restless) exact(i, false);
+    return glm::dot(e.local, backInRoot) + e.radius;
+  };
+  // A known shape whose bound can still beat the reach is worked out.
+  auto consider = [&](uint32_t i) {
+    if (bound(i) + offset + margin >= reach && cache.entries[i].frame != frame && counts(i)) exact(i, true);
+  };
+  // The known shapes stand sorted by their bound along the way back as it
+  // was when they were sorted. Turned since by less than a small angle, a
+  // shape's bound is at most its sorted one and its centre's distance times
+  // the turn, so the look ends at the first whose sorted bound cannot reach.
+  // Sorted again once one of them moves, the way back has turned too far,
+  // or too many have come to be known beside them.
+  float turn = glm::length(backInRoot - cache.along);
+  if (cache.dirty || !(turn <= kResortTurn) || cache.knownLoose > kLooseKnown) {
+    cache.sorted.clear();
+    cache.loose.clear();
+    for (uint32_t i = 0; i < n; ++i) {
+      ReachCache::Entry& e = cache.entries[i];
+      if (!e.known) learn(i);
+      e.sorted = e.known;
+      e.loose = !e.known;
+      if (e.known) cache.sorted.push_back({bound(i), glm::length(e.local), i});
+      else cache.loose.push_back(i);
     }
-    cache.bounds[i] = e.known ? glm::dot(e.local, backInRoot) + e.radius : kNone;
+    std::sort(cache.sorted.begin(), cache.sorted.end(), [](const ReachCache::Item& a, const ReachCache::Item& b) {
+      return a.key > b.key || (a.key == b.key && a.entry < b.entry);
+    });
+    float longest = 0.f;
+    for (size_t k = cache.sorted.size(); k-- > 0;)
+      cache.sorted[k].lengthAfter = longest = std::max(longest, cache.sorted[k].length);
+    cache.along = backInRoot;
+    cache.dirty = false;
+    turn = 0.f;
   }
-  // The rest by bound, largest first: the order hardly changes from frame
-  // to frame, so sorting by insertion costs a pass.
-  auto& order = cache.order;
-  for (size_t k = 1; k < n; ++k) {
-    uint32_t v = order[k];
-    size_t j = k;
-    for (; j > 0 && cache.bounds[order[j - 1]] < cache.bounds[v]; --j) order[j] = order[j - 1];
-    order[j] = v;
+  // Those beside the sorted ones: markers, and shapes placed anew since.
+  cache.knownLoose = 0;
+  for (uint32_t i : cache.loose) {
+    if (!cache.entries[i].known) learn(i);
+    if (cache.entries[i].known) {
+      ++cache.knownLoose;
+      consider(i);
+    }
   }
-  for (uint32_t i : order) {
-    if (!(cache.bounds[i] + offset + margin >= reach)) break;
-    if (cache.entries[i].frame != frame && counts(i)) exact(i, true);
+  // Twice the margin: the bounds are worked out afresh beside the sorted
+  // ones, from places known again since, both well within it.
+  for (const ReachCache::Item& item : cache.sorted) {
+    if (item.key + item.lengthAfter * turn + offset + 2.f * margin < reach) break;
+    consider(item.entry);
   }
   return reach;
 }

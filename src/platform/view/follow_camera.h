@@ -83,9 +83,11 @@ class FollowCamera : public GameScript {
       Vec3 local{0.f};
       float radius = 0.f;
       bool known = false;
-      uint64_t frame = 0;  // the look it was last worked out at
-      uint64_t movedAt = 0;  // and last moved at
       bool restless = false;  // moved at the look before that too
+      bool sorted = false;    // among the sorted ones
+      bool loose = false;     // among those beside them
+      uint64_t frame = 0;     // the look it was last worked out at
+      uint64_t movedAt = 0;   // and last moved at
     };
     struct Part {
       const SceneNode* node;
@@ -93,15 +95,30 @@ class FollowCamera : public GameScript {
       uint32_t first, last;   // its tree's shapes, [first, last)
       uint64_t placed = ~uint64_t(0), below = ~uint64_t(0);  // its versions when last looked at
     };
+    // A known shape by its bound along the way back as sorted, the length
+    // of its centre's offset, and the largest of those from it on.
+    struct Item {
+      float key;
+      float length;
+      uint32_t entry;
+      float lengthAfter = 0.f;
+    };
     const SceneNode* root = nullptr;
     uint64_t tree = 0;
     bool layout = false;  // the parts' shapes line up with the list; otherwise every shape is worked out
     std::vector<Entry> entries;
     std::vector<Part> parts;
     uint64_t frame = 0;  // looks taken
-    std::vector<uint32_t> order;  // by bound, largest first as of the last frame
-    std::vector<float> bounds;
+    std::vector<Item> sorted;     // largest key first
+    std::vector<uint32_t> loose;  // every other shape: not known, or known since the sort
+    size_t knownLoose = 0;
+    Vec3 along{0.f};  // the way back, in the root's frame, when sorted
+    bool dirty = true;
   };
+  // How far the way back may turn, and how many shapes may come to be known
+  // beside the sorted ones, before they are sorted again.
+  static constexpr float kResortTurn = 0.05f;
+  static constexpr size_t kLooseKnown = 8;
   ReachCache trainReach_, trailerReach_;
   static void layParts(const SceneNode& n, const std::vector<MeshRenderer*>& shapes, size_t& next,
                       std::vector<ReachCache::Part>& parts, bool isRoot);

@@ -295,9 +295,22 @@ void FollowCamera::gatherShapes(const Scene& scene) {
   sceneShapes_.clear();
   groups_.clear();
   for (auto& top : scene.roots()) {
-    size_t begin = sceneShapes_.size();
-    top->getAllInChildren(sceneShapes_, true);
-    if (sceneShapes_.size() > begin) groups_.push_back({top.get(), begin, sceneShapes_.size()});
+    // In the order the top's whole tree gives them: its own, then each
+    // child's tree in turn.
+    const size_t begin = sceneShapes_.size();
+    for (MeshRenderer* r : top->getAll<MeshRenderer>()) sceneShapes_.push_back(r);
+    const size_t own = sceneShapes_.size();
+    std::vector<Branch> branches;
+    for (auto& child : top->children()) {
+      const size_t from = sceneShapes_.size();
+      child->getAllInChildren(sceneShapes_, true);
+      if (sceneShapes_.size() > from) branches.push_back({child.get(), from, sceneShapes_.size()});
+    }
+    if (sceneShapes_.size() > begin) {
+      groups_.push_back({top.get(), begin, sceneShapes_.size()});
+      groups_.back().ownEnd = own;
+      groups_.back().branches = std::move(branches);
+    }
   }
   boxes_.assign(sceneShapes_.size(), KnownBox{});
   bounds_.resize(sceneShapes_.size());
@@ -328,6 +341,35 @@ void FollowCamera::indexGroup(Group& g) {
   g.xs.resize(g.byX.size());
   for (size_t k = 0; k < g.byX.size(); ++k) g.xs[k] = bounds_[g.byX[k]].centre.x;
   g.indexed = true;
+}
+
+void FollowCamera::boxBranch(Branch& b) {
+  Vec3 lo(std::numeric_limits<float>::infinity()), hi(-std::numeric_limits<float>::infinity());
+  for (size_t i = b.begin; i < b.end; ++i) {
+    const KnownBox& k = boxes_[i];
+    if (!k.known) return;
+    Vec3 extent(0.f);
+    for (int a = 0; a < 3; ++a) extent += glm::abs(k.box.axis[a]) * k.box.half[a];
+    lo = glm::min(lo, k.box.centre - extent);
+    hi = glm::max(hi, k.box.centre + extent);
+  }
+  for (int a = 0; a < 3; ++a)
+    if (!std::isfinite(lo[a]) || !std::isfinite(hi[a])) return;
+  b.lo = lo;
+  b.hi = hi;
+  b.size = std::max(glm::length(lo), glm::length(hi));
+  b.boxed = true;
+}
+
+bool FollowCamera::clearOf(const Branch& b, Vec3 from, Vec3 to) const {
+  // A box grown by the clearance along its own axes stands within its
+  // bounds grown by twice that; beyond that by far more than the rounding
+  // of the ray's sums this far out, the way meets none of the branch's boxes.
+  const float gap = 2.f * clearance + 0.01f + 1e-4f * (b.size + glm::length(from) + glm::length(to));
+  const Vec3 lo = glm::min(from, to) - gap, hi = glm::max(from, to) + gap;
+  for (int a = 0; a < 3; ++a)
+    if (hi[a] < b.lo[a] || lo[a] > b.hi[a]) return true;
+  return false;
 }
 
 float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
@@ -388,6 +430,7 @@ float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
     if (g.top == train_ || (trailer_ && g.top == trailer_)) {
       g.checked = false;
       g.indexed = false;
+      for (Branch& b : g.branches) b.checked = b.boxed = false;
       continue;
     }
     // Nothing under this top-level node has moved since its boxes were
@@ -409,7 +452,25 @@ float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
       }
     } else {
       g.indexed = false;
-      for (size_t i = g.begin; i < g.end; ++i) look(i, false);
+      // Something under it moved, most often in one branch (a marker, a
+      // lift): a branch where nothing has moved, below a top that holds
+      // still, keeps its known boxes, and once they are all known, the box
+      // round them tells whether the way can come near any of them.
+      const uint64_t topPlaced = g.top->transform().version();
+      for (size_t i = g.begin; i < g.ownEnd; ++i) look(i, false);
+      for (Branch& b : g.branches) {
+        const uint64_t below = b.node->subtreeVersion();
+        if (b.checked && below == b.seen && topPlaced == b.topPlaced) {
+          if (!b.boxed) boxBranch(b);
+          if (!b.boxed || !clearOf(b, from, to)) for (size_t i = b.begin; i < b.end; ++i) look(i, true);
+        } else {
+          b.boxed = false;
+          for (size_t i = b.begin; i < b.end; ++i) look(i, false);
+        }
+        b.seen = below;
+        b.topPlaced = topPlaced;
+        b.checked = true;
+      }
     }
     g.seen = g.top->subtreeVersion();
     g.checked = true;

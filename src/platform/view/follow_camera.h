@@ -135,9 +135,22 @@ class FollowCamera : public GameScript {
     Vec3 centre;
     float reach;  // the length of the half sizes; infinite while the box is not known
   };
+  // A child of a top-level node with shapes under it, and the bounds of
+  // their known boxes along the world's axes.
+  struct Branch {
+    const SceneNode* node;
+    size_t begin, end;
+    uint64_t seen = 0, topPlaced = 0;  // its subtree's and the top's own versions as last looked at
+    bool checked = false;
+    bool boxed = false;
+    Vec3 lo{0.f}, hi{0.f};
+    float size = 0.f;  // the farther corner's distance from the origin
+  };
   struct Group {
     const SceneNode* top;
     size_t begin, end;
+    size_t ownEnd = 0;  // the top's own shapes are [begin, ownEnd), its branches' after
+    std::vector<Branch> branches;
     uint64_t seen = 0;  // the top's subtree version when its boxes were last brought up to date
     bool checked = false;
     // While it stands still: its shapes by the x of their centres, and
@@ -149,6 +162,8 @@ class FollowCamera : public GameScript {
   };
   static constexpr float kIndexedReach = 50.f;
   void indexGroup(Group& g);
+  void boxBranch(Branch& b);
+  bool clearOf(const Branch& b, Vec3 from, Vec3 to) const;
   void gatherShapes(const Scene& scene);
   void forget(size_t i);
   uint64_t shapesTree_ = 0;  // the tree version the lists below were gathered at (no two scenes share one)

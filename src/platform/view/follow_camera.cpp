@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "platform/media/mesh_renderer.h"
@@ -22,6 +23,8 @@ Vec3 headingOf(const Transform& t) {
   f.y = 0;
   return glm::length(f) > 1e-4f ? glm::normalize(f) : kForward;
 }
+
+bool sameBits(Vec3 a, Vec3 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Markers and map icons glow: they are no part of a truck's bulk and hide
 // nothing.
@@ -319,6 +322,7 @@ void FollowCamera::gatherShapes(const Scene& scene) {
 
 void FollowCamera::forget(size_t i) {
   boxes_[i].known = false;
+  boxes_[i].sphere = false;
   bounds_[i] = {Vec3(0.f), std::numeric_limits<float>::infinity()};
 }
 
@@ -393,18 +397,34 @@ float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
     // miss it, and are passed over without reading what they are. Under a
     // top-level node where nothing has moved every known box holds.
     const bool holds = known.known && (still || !known.watch.changed());
+    MeshRenderer* r = sceneShapes_[i];
+    // Turned in place since its box was learnt (a windmill's blades): its
+    // centre is where it was and its size the same but for rounding, so a
+    // ball a little larger round it bounds it however it turns, and far
+    // from the way it need not be worked out again.
+    if (!holds && !still && known.sphere && !known.above.changed() &&
+        sameBits(r->node().transform().localPosition(), known.ownAt) &&
+        sameBits(r->node().transform().localScale(), known.ownScale)) {
+      known.known = false;
+      bounds_[i].reach = known.size + 1e-4f * known.size + 1e-6f;
+      if (farOff(bounds_[i].centre, bounds_[i].reach)) return;
+    }
     float hit = -1.f;
     if (holds) {
       if (!still && farOff(bounds_[i].centre, bounds_[i].reach)) return;
       hit = rayEntersBox(known.box, from, dir, clearance);
       if (!(hit >= 0.f && hit < nearest)) return;
     }
-    MeshRenderer* r = sceneShapes_[i];
     auto learn = [&] {
       known.box = boxOf(*r);
       known.watch.record(&r->node(), nullptr);
       known.known = true;
-      bounds_[i] = {known.box.centre, glm::length(known.box.half)};
+      known.size = glm::length(known.box.half);
+      bounds_[i] = {known.box.centre, known.size};
+      known.above.record(r->node().parent(), nullptr);
+      known.ownAt = r->node().transform().localPosition();
+      known.ownScale = r->node().transform().localScale();
+      known.sphere = true;
     };
     const Material* m = r->drawnMaterial();
     // See-through shapes and glowing markers do not hide the truck.

@@ -130,6 +130,13 @@ class FollowCamera : public GameScript {
     Box box;
     PlacementWatch watch;
     bool known = false;
+    // As the box was learnt: the length of its half sizes, its node's own
+    // offset and scale, and its parents' placement. While they hold, the
+    // node can only have turned about its centre.
+    bool sphere = false;
+    float size = 0.f;
+    Vec3 ownAt{0.f}, ownScale{1.f};
+    PlacementWatch above;
   };
   struct Bound {
     Vec3 centre;

@@ -71,6 +71,15 @@ float rayEntersBox(const Box& b, Vec3 from, Vec3 dir, float r) {
   return inside ? -1.f : t0;
 }
 
+// A ball round a shape far from the way, clearance and all: not worth the
+// closer look.
+bool farOff(Vec3 from, Vec3 dir, float length, float clearance, Vec3 centre, float reach) {
+  Vec3 toCentre = centre - from;
+  float along = std::clamp(glm::dot(toCentre, dir), 0.f, length);
+  float bound = reach + clearance;
+  return glm::dot(toCentre - dir * along, toCentre - dir * along) > bound * bound;
+}
+
 }  // namespace
 
 SceneNode* FollowCamera::followed() const {
@@ -173,7 +182,7 @@ float FollowCamera::reachOf(ReachCache& cache, const SceneNode& root, const std:
     cache.loose.clear();
     cache.dirty = true;
   }
-  const bool bounded = cache.layout && root.scene() && rigid(root);
+  const bool bounded = cache.layout && root.scene() && rigid(root) && !thorough_;
   const Vec3 rootAt = root.transform().position();
   const Quat toRoot = glm::inverse(root.transform().rotation());
   const Vec3 backInRoot = toRoot * back;
@@ -379,14 +388,9 @@ bool FollowCamera::clearOf(const Branch& b, Vec3 from, Vec3 to) const {
 float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
   Scene* scene = node().scene();
   if (!scene || length <= 0.f) return length;
+  if (thorough_) return clearDistanceThoroughly(*scene, from, dir, length);
   gatherShapes(*scene);
-  // Far from the way: not worth the closer look.
-  auto farOff = [&](Vec3 centre, float reach) {
-    Vec3 toCentre = centre - from;
-    float along = std::clamp(glm::dot(toCentre, dir), 0.f, length);
-    float bound = reach + clearance;
-    return glm::dot(toCentre - dir * along, toCentre - dir * along) > bound * bound;
-  };
+  auto farOff = [&](Vec3 centre, float reach) { return truck::farOff(from, dir, length, clearance, centre, reach); };
   float nearest = length;
   // A shape checked in full, its box brought up to date; `still` when
   // nothing around it has moved, so a shape left out need not be forgotten.
@@ -494,6 +498,21 @@ float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
     }
     g.seen = g.top->subtreeVersion();
     g.checked = true;
+  }
+  return nearest;
+}
+
+float FollowCamera::clearDistanceThoroughly(const Scene& scene, Vec3 from, Vec3 dir, float length) const {
+  float nearest = length;
+  for (MeshRenderer* r : scene.findAll<MeshRenderer>(true)) {
+    const Material* m = r->drawnMaterial();
+    if (!r->node().activeInHierarchy() || !r->enabled() || r->shape == MeshShape::Plane ||
+        (m && m->color.w < 0.999f) || glowing(*r) || partOfTrain(r->node()))
+      continue;
+    Box b = boxOf(*r);
+    if (farOff(from, dir, length, clearance, b.centre, glm::length(b.half))) continue;
+    float hit = rayEntersBox(b, from, dir, clearance);
+    if (hit >= 0.f && hit < nearest) nearest = hit;
   }
   return nearest;
 }

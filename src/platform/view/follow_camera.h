@@ -41,6 +41,9 @@ class FollowCamera : public GameScript {
   SceneNode* followed() const;
   // How far behind the followed node the camera aims to be, trailer included.
   float wantedDistance() const { return distance + extra_; }
+  // Every drawn shape worked out afresh each frame, nothing kept between
+  // frames: the plain way, for tests to hold the quick one against.
+  void setThorough(bool on) { thorough_ = on; }
 
  private:
   // How far behind the followed node's origin its drawn parts reach, a
@@ -58,6 +61,8 @@ class FollowCamera : public GameScript {
   Vec3 wanted(const SceneNode& t) const;
   void place(const SceneNode& t, float k);
 
+  float clearDistanceThoroughly(const Scene& scene, Vec3 from, Vec3 dir, float length) const;
+  bool thorough_ = false;
   float baseReach_ = -1.f;  // the bare truck's, the least reach seen
   float extra_ = 0.f;       // the trailer's share of the distance, smoothed
   const SceneNode* train_ = nullptr;    // the node followed, this frame

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "platform/view/camera.h"
+#include "platform/view/follow_camera.h"
+#include "platform/media/mesh_renderer.h"
+#include "platform/media/material.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/scene/runtime.h"
 
@@ -143,6 +148,144 @@ TEST_F(CameraFixture, CameraOnPartOfTheScreenIsMainOnlyWhenTagged) {
   EXPECT_EQ(Camera::main(s), &full);
   cam->node().setTag("MainCamera");
   EXPECT_EQ(Camera::main(s), cam);
+}
+
+
+// The chase camera keeps boxes, bounds and orders between frames; a twin
+// that works every shape out afresh each frame must end every frame in the
+// very same place, whatever moves around the truck.
+struct ChaseYard {
+  Runtime rt;
+  Scene* scene = nullptr;
+  SceneNode *truck, *rack, *spare, *arrow, *flag, *shed, *blades, *farBlades, *lift;
+  MeshRenderer* tail = nullptr;
+  FollowCamera *quick, *plain;
+  int frame = 0;
+
+  static MeshRenderer& shape(Scene& s, SceneNode* parent, const char* name, Vec3 at, Vec3 size) {
+    SceneNode& n = s.createNode(name, parent);
+    n.transform().setLocalPosition(at);
+    n.transform().setLocalScale(size);
+    return n.add<MeshRenderer>();
+  }
+  static void glow(MeshRenderer& r) { r.material().emission = {1.f, 0.8f, 0.2f, 1.f}; }
+
+  ChaseYard() {
+    auto owned = std::make_unique<Scene>(rt, "Chase");
+    Scene& s = *owned;
+    truck = &s.createNode("Truck");
+    shape(s, truck, "Body", {0, 1, 0}, {2.5f, 2, 7});
+    rack = &shape(s, truck, "Rack", {0, 2.5f, -3}, {2, 0.5f, 1}).node();
+    spare = &shape(s, truck, "Spare", {0, 1, -7}, {2, 2, 2}).node();
+    spare->setActive(false);
+    tail = &shape(s, truck, "Tail", {0, 0.5f, -3.7f}, {2, 0.4f, 0.5f});
+    glow(*tail);
+    arrow = &shape(s, truck, "Arrow", {0, 5, 0}, {1, 1, 1}).node();
+    glow(*arrow->get<MeshRenderer>());
+    // A yard with a marker moving about it and a shed standing still.
+    SceneNode& yard = s.createNode("Yard");
+    flag = &shape(s, &yard, "Flag", {3, 2, 20}, {1, 1, 1}).node();
+    glow(*flag->get<MeshRenderer>());
+    shed = &s.createNode("Shed", &yard);
+    shape(s, shed, "Roof", {0, 4.5f, 40}, {20, 0.5f, 12});
+    shape(s, shed, "Wall", {-8, 2, 40}, {0.5f, 4, 12});
+    shape(s, shed, "FarRoof", {1500, 4.5f, 40}, {20, 0.5f, 12});
+    // Windmills: one whose blades sweep across the way, one far off.
+    SceneNode& mills = s.createNode("Mills");
+    SceneNode& mill = s.createNode("Mill", &mills);
+    mill.transform().setLocalPosition({0, 0, 70});
+    shape(s, &mill, "Tower", {6, 4, 0}, {1, 8, 1});
+    blades = &shape(s, &mill, "Blades", {0, 5, -2}, {14, 1, 0.3f}).node();
+    SceneNode& farMill = s.createNode("FarMill", &mills);
+    farMill.transform().setLocalPosition({-900, 0, -900});
+    farBlades = &shape(s, &farMill, "Blades", {0, 30, 1.5f}, {24, 1.5f, 0.3f}).node();
+    // A lift that rises into the way and back.
+    SceneNode& lifts = s.createNode("Lifts");
+    lift = &shape(s, &lifts, "Deck", {0, -3, 100}, {6, 0.3f, 6}).node();
+    shape(s, &lifts, "Post", {5, 3, 100}, {0.3f, 6, 0.3f});
+    quick = &s.createNode("Quick").add<FollowCamera>();
+    plain = &s.createNode("Plain").add<FollowCamera>();
+    quick->target = truck;
+    plain->target = truck;
+    plain->setThorough(true);
+    scene = &s;
+    rt.replaceScene(std::move(owned));
+  }
+
+  // What moves every frame whatever the step: the markers bob, the blades turn.
+  void everyFrame() {
+    ++frame;
+    arrow->transform().setLocalPosition({0, 5 + 0.3f * std::sin(frame * 0.1f), 0});
+    flag->transform().setLocalPosition({3 + std::sin(frame * 0.05f), 2, 20 + std::cos(frame * 0.05f)});
+    blades->transform().setLocalRotation(glm::angleAxis(frame * 0.07f, kForward));
+    farBlades->transform().setLocalRotation(glm::angleAxis(frame * 0.05f, kForward));
+  }
+  void drive(float step, float turnDegrees = 0.f, float pitchDegrees = 0.f) {
+    Transform& t = truck->transform();
+    Vec3 e = t.localEulerAngles();
+    t.setLocalEulerAngles({pitchDegrees, e.y + turnDegrees, 0});
+    t.setLocalPosition(t.localPosition() + t.forward() * step);
+  }
+};
+
+TEST(ChaseCamera, KeptBoundsGiveThePlainWaysPlaceEveryFrame) {
+  ChaseYard y;
+  struct Step {
+    const char* what;
+    int frames;
+    std::function<void(ChaseYard&, int)> act;
+  };
+  const std::vector<Step> steps = {
+      {"drives on under the shed roof", 260, [](ChaseYard& y, int) { y.drive(0.2f); }},
+      {"on past the blades and over the lift", 200,
+       [](ChaseYard& y, int f) {
+         y.drive(0.2f);
+         y.lift->transform().setLocalPosition({0, -3 + 0.05f * f, 100});
+       }},
+      {"the lift stops in the way", 60, [](ChaseYard& y, int) { y.drive(0.05f); }},
+      {"turns round and back", 240, [](ChaseYard& y, int) { y.drive(0.2f, 0.75f); }},
+      {"climbs and comes down a slope", 120,
+       [](ChaseYard& y, int f) { y.drive(0.1f, 0.f, f < 60 ? -0.3f * f : -0.3f * (120 - f)); }},
+      {"its rack slides back", 90,
+       [](ChaseYard& y, int f) { y.rack->transform().setLocalPosition({0, 2.5f, -3 - 0.06f * f}); }},
+      {"the spare is shown", 60, [](ChaseYard& y, int f) { if (f == 0) y.spare->setActive(true); }},
+      {"the tail light goes out and the spare is hidden", 60,
+       [](ChaseYard& y, int f) {
+         if (f == 0) {
+           y.tail->material().emission = {0, 0, 0, 1};
+           y.spare->setActive(false);
+         }
+       }},
+      {"the shed is moved onto the way once", 60,
+       [](ChaseYard& y, int f) {
+         if (f == 0) y.shed->transform().setLocalPosition(y.truck->transform().position() - Vec3(0, 0, 40));
+       }},
+      {"far from the origin, under the far roof", 120,
+       [](ChaseYard& y, int f) {
+         if (f == 0) {
+           y.truck->transform().setLocalPosition(y.shed->transform().position() + Vec3(1500, 0, 30));
+           y.truck->transform().setLocalEulerAngles({0, 0, 0});
+         }
+         y.drive(0.1f);
+       }},
+  };
+  bool pulledIn = false, reachedBack = false;
+  for (const Step& s : steps) {
+    for (int f = 0; f < s.frames; ++f) {
+      s.act(y, f);
+      y.everyFrame();
+      y.rt.frame(0.02f);
+      const Transform &q = y.quick->node().transform(), &p = y.plain->node().transform();
+      ASSERT_EQ(q.position(), p.position()) << s.what << ", frame " << f;
+      ASSERT_EQ(q.rotation(), p.rotation()) << s.what << ", frame " << f;
+      Vec3 pivot = y.truck->transform().position() + kUp * y.quick->lookHeight;
+      pulledIn |= glm::length(q.position() - pivot) < 0.8f * glm::length(Vec3(y.quick->distance, y.quick->height - y.quick->lookHeight, 0));
+      reachedBack |= y.quick->wantedDistance() > y.quick->distance + 1.f;
+    }
+  }
+  // The steps did try both halves of the work.
+  EXPECT_TRUE(pulledIn);
+  EXPECT_TRUE(reachedBack);
 }
 
 }  // namespace

@@ -80,6 +80,13 @@ bool farOff(Vec3 from, Vec3 dir, float length, float clearance, Vec3 centre, flo
   return glm::dot(toCentre - dir * along, toCentre - dir * along) > bound * bound;
 }
 
+// The cell a coordinate falls in, from the grid's least one on: never
+// less for a larger coordinate.
+size_t cellOf(float v, float least, float cell) {
+  const float c = std::floor((v - least) / cell);
+  return c < 1e9f ? static_cast<size_t>(c) : size_t(1000000000);
+}
+
 }  // namespace
 
 SceneNode* FollowCamera::followed() const {
@@ -353,6 +360,31 @@ void FollowCamera::indexGroup(Group& g) {
   std::sort(g.byX.begin(), g.byX.end(), [&](uint32_t a, uint32_t b) { return bounds_[a].centre.x < bounds_[b].centre.x; });
   g.xs.resize(g.byX.size());
   for (size_t k = 0; k < g.byX.size(); ++k) g.xs[k] = bounds_[g.byX[k]].centre.x;
+  // And by cells of the ground: a road's scenery lines up along one axis,
+  // where a look by x alone would pass over most of it.
+  g.cellStart.clear();
+  g.cellItems.clear();
+  if (!g.byX.empty()) {
+    float zMin = std::numeric_limits<float>::infinity(), zMax = -zMin;
+    for (uint32_t i : g.byX) {
+      zMin = std::min(zMin, bounds_[i].centre.z);
+      zMax = std::max(zMax, bounds_[i].centre.z);
+    }
+    g.xMin = g.xs.front();
+    g.zMin = zMin;
+    g.cell = std::max({kCell, (g.xs.back() - g.xMin) / 64.f, (zMax - zMin) / 64.f});
+    g.nx = cellOf(g.xs.back(), g.xMin, g.cell) + 1;
+    g.nz = cellOf(zMax, zMin, g.cell) + 1;
+    g.cellStart.assign(g.nx * g.nz + 1, 0);
+    auto cellIndex = [&](uint32_t i) {
+      return cellOf(bounds_[i].centre.z, g.zMin, g.cell) * g.nx + cellOf(bounds_[i].centre.x, g.xMin, g.cell);
+    };
+    for (uint32_t i : g.byX) ++g.cellStart[cellIndex(i) + 1];
+    for (size_t c = 1; c < g.cellStart.size(); ++c) g.cellStart[c] += g.cellStart[c - 1];
+    g.cellItems.resize(g.byX.size());
+    std::vector<uint32_t> fill(g.cellStart.begin(), g.cellStart.end() - 1);
+    for (uint32_t i : g.byX) g.cellItems[fill[cellIndex(i)]++] = i;
+  }
   g.indexed = true;
 }
 
@@ -466,13 +498,33 @@ float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
       // Every shape near enough the way has its centre within this much
       // of the way's ends along x (a metre spare for rounding).
       float margin = g.spread + clearance + 1.f;
-      auto lo = std::lower_bound(g.xs.begin(), g.xs.end(), std::min(from.x, to.x) - margin);
-      auto hi = std::upper_bound(lo, g.xs.end(), std::max(from.x, to.x) + margin);
       float zLo = std::min(from.z, to.z) - margin, zHi = std::max(from.z, to.z) + margin;
-      for (auto k = lo; k != hi; ++k) {
-        uint32_t i = g.byX[static_cast<size_t>(k - g.xs.begin())];
-        float z = bounds_[i].centre.z;
-        if (z >= zLo && z <= zHi) look(i, true);
+      const float xLo = std::min(from.x, to.x) - margin, xHi = std::max(from.x, to.x) + margin;
+      if (!g.cellStart.empty() && std::isfinite(xLo) && std::isfinite(xHi) && std::isfinite(zLo) && std::isfinite(zHi)) {
+        // The same shapes, found by the cells the way's box covers: a
+        // cell's place grows with its centre's, so no shape in the box
+        // lies in a cell outside them.
+        if (xHi >= g.xMin && zHi >= g.zMin) {
+          const size_t x0 = xLo > g.xMin ? std::min(cellOf(xLo, g.xMin, g.cell), g.nx - 1) : 0;
+          const size_t x1 = std::min(cellOf(xHi, g.xMin, g.cell), g.nx - 1);
+          const size_t z0 = zLo > g.zMin ? std::min(cellOf(zLo, g.zMin, g.cell), g.nz - 1) : 0;
+          const size_t z1 = std::min(cellOf(zHi, g.zMin, g.cell), g.nz - 1);
+          for (size_t cz = z0; cz <= z1; ++cz)
+            for (size_t c = cz * g.nx + x0, last = cz * g.nx + x1; c <= last; ++c)
+              for (uint32_t k = g.cellStart[c]; k < g.cellStart[c + 1]; ++k) {
+                uint32_t i = g.cellItems[k];
+                const Vec3 at = bounds_[i].centre;
+                if (at.x >= xLo && at.x <= xHi && at.z >= zLo && at.z <= zHi) look(i, true);
+              }
+        }
+      } else {
+        auto lo = std::lower_bound(g.xs.begin(), g.xs.end(), xLo);
+        auto hi = std::upper_bound(lo, g.xs.end(), xHi);
+        for (auto k = lo; k != hi; ++k) {
+          uint32_t i = g.byX[static_cast<size_t>(k - g.xs.begin())];
+          float z = bounds_[i].centre.z;
+          if (z >= zLo && z <= zHi) look(i, true);
+        }
       }
     } else {
       g.indexed = false;

@@ -171,7 +171,12 @@ class FollowCamera : public GameScript {
     std::vector<uint32_t> byX, always;
     std::vector<float> xs;
     float spread = 0.f;  // the largest reach among byX
+    // byX again, cell by cell of a grid over x and z from its least corner.
+    std::vector<uint32_t> cellStart, cellItems;
+    float xMin = 0.f, zMin = 0.f, cell = 1.f;
+    size_t nx = 0, nz = 0;
   };
+  static constexpr float kCell = 32.f;
   static constexpr float kIndexedReach = 50.f;
   void indexGroup(Group& g);
   void boxBranch(Branch& b);

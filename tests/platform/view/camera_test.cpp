@@ -199,6 +199,11 @@ struct ChaseYard {
     SceneNode& farMill = s.createNode("FarMill", &mills);
     farMill.transform().setLocalPosition({-900, 0, -900});
     farBlades = &shape(s, &farMill, "Blades", {0, 30, 1.5f}, {24, 1.5f, 0.3f}).node();
+    // Posts along the road standing still, two of them in the way.
+    SceneNode& posts = s.createNode("Posts");
+    for (int k = 0; k < 40; ++k) shape(s, &posts, "Post", {k % 2 ? 3.f : -3.f, 3, 7.f * k - 100}, {0.3f, 6, 0.3f});
+    shape(s, &posts, "InTheWay", {0.9f, 2.5f, 14}, {0.3f, 5, 0.3f});
+    shape(s, &posts, "InTheWay", {-1.f, 2.5f, 17}, {0.3f, 5, 0.3f});
     // A lift that rises into the way and back.
     SceneNode& lifts = s.createNode("Lifts");
     lift = &shape(s, &lifts, "Deck", {0, -3, 100}, {6, 0.3f, 6}).node();

@@ -357,6 +357,24 @@ void FollowCamera::indexGroup(Group& g) {
       g.spread = std::max(g.spread, b.reach);
     }
   }
+  // The far-reaching ones by the bounds of their boxes along the world's
+  // axes, grown by far more than the rounding of a ray's sums this far out;
+  // those not known yet by bounds that take in everything.
+  g.alwaysLo.clear();
+  g.alwaysHi.clear();
+  for (uint32_t i : g.always) {
+    Vec3 lo(-std::numeric_limits<float>::infinity()), hi(std::numeric_limits<float>::infinity());
+    if (boxes_[i].known) {
+      const Box& b = boxes_[i].box;
+      Vec3 extent(0.f);
+      for (int a = 0; a < 3; ++a) extent += glm::abs(b.axis[a]) * b.half[a];
+      const float spare = 0.01f + 1e-4f * (glm::length(b.centre) + glm::length(extent));
+      lo = b.centre - extent - spare;
+      hi = b.centre + extent + spare;
+    }
+    g.alwaysLo.push_back(lo);
+    g.alwaysHi.push_back(hi);
+  }
   std::sort(g.byX.begin(), g.byX.end(), [&](uint32_t a, uint32_t b) { return bounds_[a].centre.x < bounds_[b].centre.x; });
   g.xs.resize(g.byX.size());
   for (size_t k = 0; k < g.byX.size(); ++k) g.xs[k] = bounds_[g.byX[k]].centre.x;
@@ -494,7 +512,18 @@ float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
     // way need a look.
     if (g.checked && g.top->subtreeVersion() == g.seen) {
       if (!g.indexed) indexGroup(g);
-      for (uint32_t i : g.always) look(i, true);
+      // A box grown by the clearance along its own axes stands within its
+      // bounds grown by twice that: the way kept clear of those meets it nowhere.
+      {
+        const float spare = 2.f * clearance + 1e-4f * (glm::length(from) + glm::length(to));
+        const Vec3 wayLo = glm::min(from, to) - spare, wayHi = glm::max(from, to) + spare;
+        for (size_t k = 0; k < g.always.size(); ++k) {
+          const Vec3 &lo = g.alwaysLo[k], &hi = g.alwaysHi[k];
+          if (wayHi.x < lo.x || wayLo.x > hi.x || wayHi.y < lo.y || wayLo.y > hi.y || wayHi.z < lo.z || wayLo.z > hi.z)
+            continue;
+          look(g.always[k], true);
+        }
+      }
       // Every shape near enough the way has its centre within this much
       // of the way's ends along x (a metre spare for rounding).
       float margin = g.spread + clearance + 1.f;

@@ -169,6 +169,7 @@ class FollowCamera : public GameScript {
     // those always looked at.
     bool indexed = false;
     std::vector<uint32_t> byX, always;
+    std::vector<Vec3> alwaysLo, alwaysHi;  // beside always
     std::vector<float> xs;
     float spread = 0.f;  // the largest reach among byX
     // byX again, cell by cell of a grid over x and z from its least corner.

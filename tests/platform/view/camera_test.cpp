@@ -204,6 +204,9 @@ struct ChaseYard {
     for (int k = 0; k < 40; ++k) shape(s, &posts, "Post", {k % 2 ? 3.f : -3.f, 3, 7.f * k - 100}, {0.3f, 6, 0.3f});
     shape(s, &posts, "InTheWay", {0.9f, 2.5f, 14}, {0.3f, 5, 0.3f});
     shape(s, &posts, "InTheWay", {-1.f, 2.5f, 17}, {0.3f, 5, 0.3f});
+    // Far-reaching ones: the road itself, and a bridge over it.
+    shape(s, &posts, "Road", {0, -0.2f, 0}, {8, 0.4f, 600});
+    shape(s, &posts, "Bridge", {0, 4.6f, 58}, {400, 0.6f, 5});
     // A lift that rises into the way and back.
     SceneNode& lifts = s.createNode("Lifts");
     lift = &shape(s, &lifts, "Deck", {0, -3, 100}, {6, 0.3f, 6}).node();

@@ -522,6 +522,9 @@ float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
           if (wayHi.x < lo.x || wayLo.x > hi.x || wayHi.y < lo.y || wayLo.y > hi.y || wayHi.z < lo.z || wayLo.z > hi.z)
             continue;
           look(g.always[k], true);
+          // Known from now on (most often a shape passed over while its
+          // group moved): sorted in with the rest next time.
+          if (std::isinf(lo.x) && boxes_[g.always[k]].known) g.indexed = false;
         }
       }
       // Every shape near enough the way has its centre within this much

@@ -35,12 +35,46 @@ bool glowing(const MeshRenderer& r) {
 
 using Box = FollowCamera::Box;
 
-Box boxOf(const MeshRenderer& r) {
+// The plain way: the node's whole matrix in the world.
+Box boxFromMatrix(const MeshRenderer& r) {
   Mat4 m = r.node().transform().localToWorld();
   Box b;
   b.centre = Vec3(m[3]);
   for (int i = 0; i < 3; ++i) {
     Vec3 c = Vec3(m[i]);
+    float len = glm::length(c);
+    b.axis[i] = len > 1e-6f ? c / len : Vec3(i == 0, i == 1, i == 2);
+    b.half[i] = 0.5f * len;
+  }
+  return b;
+}
+
+// The same box to the bit, from the sums that matrix is made of: the walk
+// up the tree as Transform::localToWorld takes it, then of glm's
+// translate(I, p) * mat4_cast(q) scaled by s only the three columns the box
+// reads, each term summed in glm's order (adding a zero can turn -0 into +0,
+// so none is left out).
+Box boxOf(const MeshRenderer& r) {
+  const Transform& t = r.node().transform();
+  Vec3 p = t.localPosition(), s = t.localScale();
+  Quat q = t.localRotation();
+  for (const SceneNode* n = r.node().parent(); n; n = n->parent()) {
+    const Transform& u = n->transform();
+    p = u.localPosition() + u.localRotation() * (u.localScale() * p);
+    q = u.localRotation() * q;
+    s *= u.localScale();
+  }
+  const glm::mat3 rot = glm::mat3_cast(q);
+  const Vec3 at{((1.f * p.x + 0.f * p.y) + 0.f * p.z) + 0.f, ((0.f * p.x + 1.f * p.y) + 0.f * p.z) + 0.f,
+                ((0.f * p.x + 0.f * p.y) + 1.f * p.z) + 0.f};
+  Box b;
+  b.centre = Vec3(((0.f + 0.f) + 0.f) + at.x, ((0.f + 0.f) + 0.f) + at.y, ((0.f + 0.f) + 0.f) + at.z);
+  for (int i = 0; i < 3; ++i) {
+    const Vec3 col = rot[i];
+    Vec3 c{((1.f * col.x + 0.f * col.y) + 0.f * col.z) + at.x * 0.f,
+           ((0.f * col.x + 1.f * col.y) + 0.f * col.z) + at.y * 0.f,
+           ((0.f * col.x + 0.f * col.y) + 1.f * col.z) + at.z * 0.f};
+    c *= s[i];
     float len = glm::length(c);
     b.axis[i] = len > 1e-6f ? c / len : Vec3(i == 0, i == 1, i == 2);
     b.half[i] = 0.5f * len;
@@ -204,7 +238,7 @@ float FollowCamera::reachOf(ReachCache& cache, const SceneNode& root, const std:
   float reach = 0.f;
   // Worked out in the world, as the bound's new start.
   auto exact = [&](size_t i, bool count) {
-    Box b = boxOf(*shapes[i]);
+    Box b = thorough_ ? boxFromMatrix(*shapes[i]) : boxOf(*shapes[i]);
     if (count) reach = std::max(reach, reachOfBox(b, origin, back));
     ReachCache::Entry& e = cache.entries[i];
     e.local = toRoot * (b.centre - rootAt);
@@ -593,7 +627,7 @@ float FollowCamera::clearDistanceThoroughly(const Scene& scene, Vec3 from, Vec3 
     if (!r->node().activeInHierarchy() || !r->enabled() || r->shape == MeshShape::Plane ||
         (m && m->color.w < 0.999f) || glowing(*r) || partOfTrain(r->node()))
       continue;
-    Box b = boxOf(*r);
+    Box b = boxFromMatrix(*r);
     if (farOff(from, dir, length, clearance, b.centre, glm::length(b.half))) continue;
     float hit = rayEntersBox(b, from, dir, clearance);
     if (hit >= 0.f && hit < nearest) nearest = hit;

@@ -434,8 +434,8 @@ void FollowCamera::indexGroup(Group& g) {
     for (uint32_t i : g.byX) ++g.cellStart[cellIndex(i) + 1];
     for (size_t c = 1; c < g.cellStart.size(); ++c) g.cellStart[c] += g.cellStart[c - 1];
     g.cellItems.resize(g.byX.size());
-    std::vector<uint32_t> fill(g.cellStart.begin(), g.cellStart.end() - 1);
-    for (uint32_t i : g.byX) g.cellItems[fill[cellIndex(i)]++] = i;
+    cellFill_.assign(g.cellStart.begin(), g.cellStart.end() - 1);
+    for (uint32_t i : g.byX) g.cellItems[cellFill_[cellIndex(i)]++] = i;
   }
   g.indexed = true;
 }

@@ -178,6 +178,7 @@ class FollowCamera : public GameScript {
     size_t nx = 0, nz = 0;
   };
   static constexpr float kCell = 32.f;
+  std::vector<uint32_t> cellFill_;  // where each cell's next shape goes, while indexing
   static constexpr float kIndexedReach = 50.f;
   void indexGroup(Group& g);
   void boxBranch(Branch& b);

@@ -243,6 +243,14 @@ float FollowCamera::reachOf(ReachCache& cache, const SceneNode& root, const std:
     ReachCache::Entry& e = cache.entries[i];
     e.local = toRoot * (b.centre - rootAt);
     e.radius = glm::length(b.half);
+    // Learnt anew: its box's half extents along the root's axes, which hold
+    // with its offset and bound its extent along any way back more tightly
+    // than its corners' distance does for a long, flat or turned shape.
+    if (!e.known && bounded) {
+      Vec3 extent(0.f);
+      for (int k = 0; k < 3; ++k) extent += glm::abs(toRoot * b.axis[k]) * b.half[k];
+      e.extent = extent;
+    }
     e.known = bounded;
     e.frame = cache.frame;
   };
@@ -290,7 +298,7 @@ float FollowCamera::reachOf(ReachCache& cache, const SceneNode& root, const std:
   };
   auto bound = [&](uint32_t i) {
     const ReachCache::Entry& e = cache.entries[i];
-    return glm::dot(e.local, backInRoot) + e.radius;
+    return glm::dot(e.local, backInRoot) + std::min(e.radius, glm::dot(e.extent, glm::abs(backInRoot)));
   };
   // A known shape whose bound can still beat the reach is worked out.
   auto consider = [&](uint32_t i) {
@@ -298,8 +306,9 @@ float FollowCamera::reachOf(ReachCache& cache, const SceneNode& root, const std:
   };
   // The known shapes stand sorted by their bound along the way back as it
   // was when they were sorted. Turned since by less than a small angle, a
-  // shape's bound is at most its sorted one and its centre's distance times
-  // the turn, so the look ends at the first whose sorted bound cannot reach.
+  // shape's bound is at most its sorted one and the lengths of its centre's
+  // offset and its extents times the turn, so the look ends at the first
+  // whose sorted bound cannot reach.
   // Sorted again once one of them moves, the way back has turned too far,
   // or too many have come to be known beside them.
   float turn = glm::length(backInRoot - cache.along);
@@ -311,7 +320,7 @@ float FollowCamera::reachOf(ReachCache& cache, const SceneNode& root, const std:
       if (!e.known) learn(i);
       e.sorted = e.known;
       e.loose = !e.known;
-      if (e.known) cache.sorted.push_back({bound(i), glm::length(e.local), i});
+      if (e.known) cache.sorted.push_back({bound(i), glm::length(e.local) + glm::length(e.extent), i});
       else cache.loose.push_back(i);
     }
     std::sort(cache.sorted.begin(), cache.sorted.end(), [](const ReachCache::Item& a, const ReachCache::Item& b) {

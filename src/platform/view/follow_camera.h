@@ -4,6 +4,7 @@
 // comes in closer rather than through a roof or canopy in its way.
 #pragma once
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "platform/core/link.h"
@@ -87,6 +88,7 @@ class FollowCamera : public GameScript {
     struct Entry {
       Vec3 local{0.f};
       float radius = 0.f;
+      Vec3 extent{std::numeric_limits<float>::infinity()};  // half extents along the root's axes
       bool known = false;
       bool restless = false;  // moved at the look before that too
       bool sorted = false;    // among the sorted ones
@@ -100,8 +102,8 @@ class FollowCamera : public GameScript {
       uint32_t first, last;   // its tree's shapes, [first, last)
       uint64_t placed = ~uint64_t(0), below = ~uint64_t(0);  // its versions when last looked at
     };
-    // A known shape by its bound along the way back as sorted, the length
-    // of its centre's offset, and the largest of those from it on.
+    // A known shape by its bound along the way back as sorted, the lengths
+    // of its centre's offset and extents, and the largest of those from it on.
     struct Item {
       float key;
       float length;

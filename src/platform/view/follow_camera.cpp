@@ -121,6 +121,14 @@ size_t cellOf(float v, float least, float cell) {
   return c < 1e9f ? static_cast<size_t>(c) : size_t(1000000000);
 }
 
+// Whether the node and every parent has a unit scale, so the node's world
+// placement is a rigid motion and its shapes' offsets in its frame hold.
+bool rigid(const SceneNode& n) {
+  for (const SceneNode* p = &n; p; p = p->parent())
+    if (p->transform().localScale() != Vec3(1.f)) return false;
+  return true;
+}
+
 }  // namespace
 
 SceneNode* FollowCamera::followed() const {
@@ -149,7 +157,7 @@ float FollowCamera::rearReach(const SceneNode& t) {
     const RigidBody* own = t.getInParent<RigidBody>();
     ownWheels_.clear();
     for (WheelCollider* w : wheels_.of(t))
-      if (w->node().getInParent<RigidBody>() == own) ownWheels_.push_back(w);
+      if (w->node().getInParent<RigidBody>() == own) ownWheels_.push_back({w});
   }
   if (VehicleRig* rig = rig_)
     for (auto& w : rig->extraRearWheels())
@@ -163,9 +171,38 @@ float FollowCamera::rearReach(const SceneNode& t) {
   // The bare truck ends a little behind its own rearmost wheel; anything
   // further back is towed. A towed trailer's wheels are on a body of its own.
   ownReach_ = -1.f;
-  for (WheelCollider* w : ownWheels_)
-    if (w->node().activeInHierarchy() && w->enabled())
-      ownReach_ = std::max(ownReach_, glm::dot(w->node().transform().position() - origin, back) + w->radius + 1.f);
+  // Each wheel's offset in the truck's frame holds while its placement
+  // below the truck does, and bounds its reach whatever the truck does: the
+  // largest bound first, and only those that can still beat the rearmost
+  // found are placed in the world (the margin as for the shapes).
+  const bool steady = rigid(t) && !thorough_;
+  const Quat toT = glm::inverse(t.transform().rotation());
+  const Vec3 backInT = toT * back;
+  const float margin = 0.01f + 2e-4f * glm::length(origin);
+  auto place = [&](OwnWheel& o) {
+    const Vec3 at = o.wheel->node().transform().position();
+    ownReach_ = std::max(ownReach_, glm::dot(at - origin, back) + o.wheel->radius + 1.f);
+    o.pending = false;
+    if (steady) {
+      o.local = toT * (at - origin);
+      o.watch.record(&o.wheel->node(), &t);
+      o.known = true;
+    }
+  };
+  for (OwnWheel& o : ownWheels_) {
+    o.pending = o.wheel->node().activeInHierarchy() && o.wheel->enabled();
+    if (!o.pending) continue;
+    if (!steady || !o.known || o.watch.changed()) place(o);
+    else o.bound = glm::dot(o.local, backInT) + o.wheel->radius + 1.f;
+  }
+  for (;;) {
+    OwnWheel* next = nullptr;
+    for (OwnWheel& o : ownWheels_)
+      if (o.pending && (!next || o.bound > next->bound)) next = &o;
+    if (!next) break;
+    if (!(next->bound + margin >= ownReach_)) break;
+    place(*next);
+  }
   float reach = reachOf(trainReach_, t, trainShapes_.of(t), origin, back);
   if (trailer_) reach = std::max(reach, reachOf(trailerReach_, *trailer_, trailerShapes_.of(*trailer_), origin, back));
   return reach;
@@ -181,13 +218,6 @@ float reachOfBox(const Box& b, Vec3 origin, Vec3 back) {
   return glm::dot(b.centre - origin, back) + extent;
 }
 
-// Whether the node and every parent has a unit scale, so the node's world
-// placement is a rigid motion and its shapes' offsets in its frame hold.
-bool rigid(const SceneNode& n) {
-  for (const SceneNode* p = &n; p; p = p->parent())
-    if (p->transform().localScale() != Vec3(1.f)) return false;
-  return true;
-}
 
 }  // namespace
 

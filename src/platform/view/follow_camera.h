@@ -76,7 +76,17 @@ class FollowCamera : public GameScript {
   const SceneNode* partsOf_ = nullptr;
   uint64_t partsTree_ = 0;
   VehicleRig* rig_ = nullptr;
-  std::vector<WheelCollider*> ownWheels_;
+  // Each with its offset in the followed node's frame as last placed, while
+  // its placement below that node holds.
+  struct OwnWheel {
+    WheelCollider* wheel;
+    PlacementWatch watch;
+    Vec3 local{0.f};
+    bool known = false;
+    bool pending = false;  // counts, and is not placed yet this frame
+    float bound = 0.f;
+  };
+  std::vector<OwnWheel> ownWheels_;
   // Each shape's box centre in its root's frame and the length of its half
   // sizes, while its placement below the root holds: a bound on its reach
   // that spares working out its box in the world, or even reading the

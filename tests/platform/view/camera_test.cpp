@@ -10,6 +10,7 @@
 #include "platform/view/follow_camera.h"
 #include "platform/media/mesh_renderer.h"
 #include "platform/media/material.h"
+#include "platform/physics/wheel_collider.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/scene/runtime.h"
 
@@ -159,6 +160,7 @@ struct ChaseYard {
   Scene* scene = nullptr;
   SceneNode *truck, *rack, *spare, *arrow, *flag, *shed, *blades, *farBlades, *lift;
   MeshRenderer* tail = nullptr;
+  std::vector<WheelCollider*> wheels;  // front, middle and rear pairs
   FollowCamera *quick, *plain;
   int frame = 0;
 
@@ -180,6 +182,12 @@ struct ChaseYard {
     spare->setActive(false);
     tail = &shape(s, truck, "Tail", {0, 0.5f, -3.7f}, {2, 0.4f, 0.5f});
     glow(*tail);
+    for (float z : {2.5f, -1.5f, -2.8f})
+      for (float x : {-1.1f, 1.1f}) {
+        SceneNode& w = s.createNode("Wheel", truck);
+        w.transform().setLocalPosition({x, 0.5f, z});
+        wheels.push_back(&w.add<WheelCollider>());
+      }
     arrow = &shape(s, truck, "Arrow", {0, 5, 0}, {1, 1, 1}).node();
     glow(*arrow->get<MeshRenderer>());
     // A yard with a marker moving about it and a shed standing still.
@@ -263,6 +271,14 @@ TEST(ChaseCamera, KeptBoundsGiveThePlainWaysPlaceEveryFrame) {
            y.tail->material().emission = {0, 0, 0, 1};
            y.spare->setActive(false);
          }
+       }},
+      {"the rear axle slides back, a wheel is taken off, one grows, a front one goes to the back", 90,
+       [](ChaseYard& y, int f) {
+         y.wheels[4]->node().transform().setLocalPosition({-1.1f, 0.5f, -2.8f - 0.02f * f});
+         y.wheels[5]->node().transform().setLocalPosition({1.1f, 0.5f, -2.8f - 0.02f * f});
+         if (f == 30) y.wheels[4]->setEnabled(false);
+         if (f == 60) y.wheels[5]->radius = 0.9f;
+         if (f == 75) y.wheels[0]->node().transform().setLocalPosition({-1.1f, 0.5f, -6.f});
        }},
       {"the shed is moved onto the way once", 60,
        [](ChaseYard& y, int f) {

@@ -7,6 +7,63 @@
 
 namespace truck {
 
+namespace {
+
+// Whether a wheel of `self` sees the object at all.
+bool seen(const BodyState& self, const btCollisionObject* o) {
+  if (!o->hasContactResponse() || o == self.rb.get()) return false;
+  for (const BodyState* l : self.linked)
+    if (o == l->rb.get()) return false;
+  return true;
+}
+
+}  // namespace
+
+void WheelRaycaster::gather(const btRaycastVehicle& vehicle) {
+  gathered_ = false;
+  auto* dbvt = dynamic_cast<btDbvtBroadphase*>(world_.getBroadphase());
+  if (!dbvt) return;
+  // A box round every ray as rayCast will cast it, padded far beyond the
+  // rounding of the leaves' ray tests, so that every leaf a ray's walk
+  // reaches (and each node above it) meets the box.
+  const btTransform& chassis = vehicle.getChassisWorldTransform();
+  btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+  for (int i = 0; i < vehicle.getNumWheels(); ++i) {
+    const btWheelInfo& w = vehicle.getWheelInfo(i);
+    btVector3 from = chassis(w.m_chassisConnectionPointCS);
+    btVector3 to = from + (chassis.getBasis() * w.m_wheelDirectionCS) * (w.getSuspensionRestLength() + w.m_wheelsRadius);
+    lo.setMin(from);
+    lo.setMin(to);
+    hi.setMax(from);
+    hi.setMax(to);
+  }
+  if (lo.x() > hi.x()) return;
+  btVector3 far = lo.absolute();
+  far.setMax(hi.absolute());
+  btScalar pad = 0.05f + 1e-4f * far[far.maxAxis()];
+  const btDbvtVolume box = btDbvtVolume::FromMM(lo - btVector3(pad, pad, pad), hi + btVector3(pad, pad, pad));
+  leaves_.resizeNoInitialize(0);
+  // Set by set and child by child as rayTestInternal walks them.
+  for (btDbvt& set : dbvt->m_sets) {
+    if (!set.m_root) continue;
+    pending_.resizeNoInitialize(0);
+    pending_.push_back(set.m_root);
+    while (pending_.size()) {
+      const btDbvtNode* node = pending_[pending_.size() - 1];
+      pending_.pop_back();
+      if (!Intersect(node->volume, box)) continue;
+      if (node->isinternal()) {
+        pending_.push_back(node->childs[0]);
+        pending_.push_back(node->childs[1]);
+      } else if (seen(self_, static_cast<const btCollisionObject*>(
+                                 static_cast<btBroadphaseProxy*>(node->data)->m_clientObject))) {
+        leaves_.push_back(node);
+      }
+    }
+  }
+  gathered_ = true;
+}
+
 void* WheelRaycaster::castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) {
   struct Callback : btBroadphaseRayCallback {
     btVector3 from, dir;
@@ -17,9 +74,10 @@ void* WheelRaycaster::castRay(const btVector3& from, const btVector3& to, btVehi
     const btCollisionObject* hit = nullptr;
     bool process(const btBroadphaseProxy* proxy) override {
       auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-      if (!o->hasContactResponse() || o == self->rb.get()) return true;
-      for (BodyState* l : self->linked)
-        if (o == l->rb.get()) return true;
+      if (seen(*self, o)) hitObject(o);
+      return true;
+    }
+    void hitObject(const btCollisionObject* o) {
       const btCollisionShape* shape = o->getCollisionShape();
       if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
         auto* cs = static_cast<const btCompoundShape*>(shape);
@@ -28,7 +86,6 @@ void* WheelRaycaster::castRay(const btVector3& from, const btVector3& to, btVehi
       } else {
         test(o, shape, o->getWorldTransform());
       }
-      return true;
     }
     void test(const btCollisionObject* o, const btCollisionShape* shape, const btTransform& t) {
       float f;
@@ -102,7 +159,17 @@ void* WheelRaycaster::castRay(const btVector3& from, const btVector3& to, btVehi
     cb.m_signs[k] = cb.m_rayDirectionInverse[k] < 0.0;
   }
   cb.m_lambda_max = cb.length;
-  if (auto* dbvt = dynamic_cast<btDbvtBroadphase*>(world_.getBroadphase())) {
+  if (gathered_) {
+    // The leaf test of rayTestInternal, on the leaves gathered; a leaf it
+    // passes has every node above it pass too, their bounds holding its own.
+    for (int i = 0; i < leaves_.size(); ++i) {
+      const btDbvtNode* leaf = leaves_[i];
+      const btVector3 bounds[2] = {leaf->volume.Mins(), leaf->volume.Maxs()};
+      btScalar tmin = 1.f;
+      if (btRayAabb2(from, cb.m_rayDirectionInverse, cb.m_signs, bounds, tmin, 0.f, cb.m_lambda_max))
+        cb.hitObject(static_cast<const btCollisionObject*>(static_cast<btBroadphaseProxy*>(leaf->data)->m_clientObject));
+    }
+  } else if (auto* dbvt = dynamic_cast<btDbvtBroadphase*>(world_.getBroadphase())) {
     struct Leaves : btDbvt::ICollide {
       btBroadphaseRayCallback& cb;
       explicit Leaves(btBroadphaseRayCallback& c) : cb(c) {}

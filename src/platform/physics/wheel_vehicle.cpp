@@ -1,0 +1,209 @@
+#include "platform/physics/wheel_vehicle.h"
+
+#include <BulletDynamics/ConstraintSolver/btContactConstraint.h>
+
+#include "platform/physics/wheel_raycaster.h"
+
+// Every sum below is Bullet's own (btRaycastVehicle.cpp), term for term and
+// in its order, so that a step gives the very same floats.
+
+namespace truck {
+
+namespace {
+
+// Bullet's rolling friction contact, as its vehicle works it out.
+struct WheelContactPoint {
+  btRigidBody* body0;
+  btRigidBody* body1;
+  btVector3 frictionPositionWorld;
+  btVector3 frictionDirectionWorld;
+  btScalar jacDiagABInv;
+  btScalar maxImpulse;
+
+  WheelContactPoint(btRigidBody* b0, btRigidBody* b1, const btVector3& pos, const btVector3& dir, btScalar max)
+      : body0(b0), body1(b1), frictionPositionWorld(pos), frictionDirectionWorld(dir), maxImpulse(max) {
+    btScalar denom0 = body0->computeImpulseDenominator(pos, dir);
+    btScalar denom1 = body1->computeImpulseDenominator(pos, dir);
+    btScalar relaxation = 1.f;
+    jacDiagABInv = relaxation / (denom0 + denom1);
+  }
+};
+
+btScalar rollingFriction(WheelContactPoint& c, int wheelsOnGround) {
+  btVector3 relPos1 = c.frictionPositionWorld - c.body0->getCenterOfMassPosition();
+  btVector3 relPos2 = c.frictionPositionWorld - c.body1->getCenterOfMassPosition();
+  btScalar maxImpulse = c.maxImpulse;
+  btVector3 vel1 = c.body0->getVelocityInLocalPoint(relPos1);
+  btVector3 vel2 = c.body1->getVelocityInLocalPoint(relPos2);
+  btVector3 vel = vel1 - vel2;
+  btScalar vrel = c.frictionDirectionWorld.dot(vel);
+  // The impulse that stops the wheel rolling, shared by the wheels down.
+  btScalar j1 = -vrel * c.jacDiagABInv / btScalar(wheelsOnGround);
+  btSetMin(j1, maxImpulse);
+  btSetMax(j1, -maxImpulse);
+  return j1;
+}
+
+}  // namespace
+
+WheelVehicle::WheelVehicle(btRigidBody* chassis, WheelRaycaster& raycaster)
+    : btRaycastVehicle(btVehicleTuning(), chassis, &raycaster), raycaster_(raycaster) {}
+
+btVector3 WheelVehicle::axleOf(const btWheelInfo& wheel) const {
+  btVector3 up = -wheel.m_raycastInfo.m_wheelDirectionWS;
+  const btVector3& right = wheel.m_raycastInfo.m_wheelAxleWS;
+  btQuaternion steeringOrn(up, wheel.m_steering);
+  btMatrix3x3 steeringMat(steeringOrn);
+  btQuaternion rotatingOrn(right, -wheel.m_rotation);
+  btMatrix3x3 rotatingMat(rotatingOrn);
+  // A column of a product reads the same column of its right factor only:
+  // the up and forward columns of Bullet's basis are left out.
+  const int r = getRightAxis();
+  btMatrix3x3 basis2(0, 0, 0, 0, 0, 0, 0, 0, 0);
+  basis2[0][r] = -right[0];
+  basis2[1][r] = -right[1];
+  basis2[2][r] = -right[2];
+  btMatrix3x3 basis = steeringMat * rotatingMat * basis2;
+  return -btVector3(basis[0][r], basis[1][r], basis[2][r]);
+}
+
+void WheelVehicle::updateVehicle(btScalar step) {
+  // Bullet first places every wheel (updateWheelTransform); rayCast places
+  // each again from the same chassis, and the friction reads the axle only.
+  btRigidBody* chassis = getRigidBody();
+  raycaster_.gather(*this);
+  const int n = getNumWheels();
+  for (int i = 0; i < n; ++i) rayCast(m_wheelInfo[i]);
+  raycaster_.forget();
+
+  updateSuspension(step);
+
+  for (int i = 0; i < n; ++i) {
+    btWheelInfo& wheel = m_wheelInfo[i];
+    btScalar suspensionForce = wheel.m_wheelsSuspensionForce;
+    if (suspensionForce > wheel.m_maxSuspensionForce) suspensionForce = wheel.m_maxSuspensionForce;
+    btVector3 impulse = wheel.m_raycastInfo.m_contactNormalWS * suspensionForce * step;
+    btVector3 relpos = wheel.m_raycastInfo.m_contactPointWS - chassis->getCenterOfMassPosition();
+    chassis->applyImpulse(impulse, relpos);
+  }
+
+  updateFriction(step);
+
+  const int fwdAxis = getForwardAxis();
+  for (int i = 0; i < n; ++i) {
+    btWheelInfo& wheel = m_wheelInfo[i];
+    btVector3 relpos = wheel.m_raycastInfo.m_hardPointWS - chassis->getCenterOfMassPosition();
+    btVector3 vel = chassis->getVelocityInLocalPoint(relpos);
+    if (wheel.m_raycastInfo.m_isInContact) {
+      const btTransform& chassisWorldTransform = getChassisWorldTransform();
+      btVector3 fwd(chassisWorldTransform.getBasis()[0][fwdAxis], chassisWorldTransform.getBasis()[1][fwdAxis],
+                    chassisWorldTransform.getBasis()[2][fwdAxis]);
+      btScalar proj = fwd.dot(wheel.m_raycastInfo.m_contactNormalWS);
+      fwd -= wheel.m_raycastInfo.m_contactNormalWS * proj;
+      btScalar proj2 = fwd.dot(vel);
+      wheel.m_deltaRotation = (proj2 * step) / (wheel.m_wheelsRadius);
+      wheel.m_rotation += wheel.m_deltaRotation;
+    } else {
+      wheel.m_rotation += wheel.m_deltaRotation;
+    }
+    wheel.m_deltaRotation *= btScalar(0.99);  // a wheel in the air slows
+  }
+}
+
+void WheelVehicle::updateFriction(btScalar timeStep) {
+  // The impulses that keep the wheels from sliding sideways.
+  const int numWheel = getNumWheels();
+  if (!numWheel) return;
+  btRigidBody* chassis = getRigidBody();
+  forwardWS_.resize(numWheel);
+  axle_.resize(numWheel);
+  forwardImpulse_.resize(numWheel);
+  sideImpulse_.resize(numWheel);
+
+  int numWheelsOnGround = 0;
+  for (int i = 0; i < numWheel; ++i) {
+    if (m_wheelInfo[i].m_raycastInfo.m_groundObject) numWheelsOnGround++;
+    sideImpulse_[i] = btScalar(0.);
+    forwardImpulse_[i] = btScalar(0.);
+  }
+
+  for (int i = 0; i < numWheel; ++i) {
+    btWheelInfo& wheelInfo = m_wheelInfo[i];
+    auto* groundObject = static_cast<btRigidBody*>(wheelInfo.m_raycastInfo.m_groundObject);
+    if (!groundObject) continue;
+    axle_[i] = axleOf(wheelInfo);
+    const btVector3& surfNormalWS = wheelInfo.m_raycastInfo.m_contactNormalWS;
+    btScalar proj = axle_[i].dot(surfNormalWS);
+    axle_[i] -= surfNormalWS * proj;
+    axle_[i] = axle_[i].normalize();
+    forwardWS_[i] = surfNormalWS.cross(axle_[i]);
+    forwardWS_[i].normalize();
+    resolveSingleBilateral(*chassis, wheelInfo.m_raycastInfo.m_contactPointWS, *groundObject,
+                           wheelInfo.m_raycastInfo.m_contactPointWS, btScalar(0.), axle_[i], sideImpulse_[i],
+                           timeStep);
+    // (Bullet scales the side impulse by a stiffness of 1 here.)
+  }
+
+  btScalar sideFactor = btScalar(1.);
+  btScalar fwdFactor = 0.5;
+  bool sliding = false;
+  for (int wheel = 0; wheel < numWheel; ++wheel) {
+    btWheelInfo& wheelInfo = m_wheelInfo[wheel];
+    auto* groundObject = static_cast<btRigidBody*>(wheelInfo.m_raycastInfo.m_groundObject);
+    btScalar rolling = 0.f;
+    if (groundObject) {
+      if (wheelInfo.m_engineForce != 0.f) {
+        rolling = wheelInfo.m_engineForce * timeStep;
+      } else {
+        btScalar defaultRollingFrictionImpulse = 0.f;
+        btScalar maxImpulse = wheelInfo.m_brake ? wheelInfo.m_brake : defaultRollingFrictionImpulse;
+        WheelContactPoint contactPt(chassis, groundObject, wheelInfo.m_raycastInfo.m_contactPointWS,
+                                    forwardWS_[wheel], maxImpulse);
+        rolling = rollingFriction(contactPt, numWheelsOnGround);
+      }
+    }
+    forwardImpulse_[wheel] = btScalar(0.);
+    wheelInfo.m_skidInfo = btScalar(1.);
+    if (groundObject) {
+      btScalar maximp = wheelInfo.m_wheelsSuspensionForce * timeStep * wheelInfo.m_frictionSlip;
+      btScalar maximpSide = maximp;
+      btScalar maximpSquared = maximp * maximpSide;
+      forwardImpulse_[wheel] = rolling;
+      btScalar x = (forwardImpulse_[wheel]) * fwdFactor;
+      btScalar y = (sideImpulse_[wheel]) * sideFactor;
+      btScalar impulseSquared = (x * x + y * y);
+      if (impulseSquared > maximpSquared) {
+        sliding = true;
+        btScalar factor = maximp / btSqrt(impulseSquared);
+        wheelInfo.m_skidInfo *= factor;
+      }
+    }
+  }
+
+  if (sliding)
+    for (int wheel = 0; wheel < numWheel; ++wheel)
+      if (sideImpulse_[wheel] != btScalar(0.) && m_wheelInfo[wheel].m_skidInfo < btScalar(1.)) {
+        forwardImpulse_[wheel] *= m_wheelInfo[wheel].m_skidInfo;
+        sideImpulse_[wheel] *= m_wheelInfo[wheel].m_skidInfo;
+      }
+
+  const int upAxis = getUpAxis();
+  for (int wheel = 0; wheel < numWheel; ++wheel) {
+    btWheelInfo& wheelInfo = m_wheelInfo[wheel];
+    btVector3 rel_pos = wheelInfo.m_raycastInfo.m_contactPointWS - chassis->getCenterOfMassPosition();
+    if (forwardImpulse_[wheel] != btScalar(0.))
+      chassis->applyImpulse(forwardWS_[wheel] * (forwardImpulse_[wheel]), rel_pos);
+    if (sideImpulse_[wheel] != btScalar(0.)) {
+      auto* groundObject = static_cast<btRigidBody*>(wheelInfo.m_raycastInfo.m_groundObject);
+      btVector3 rel_pos2 = wheelInfo.m_raycastInfo.m_contactPointWS - groundObject->getCenterOfMassPosition();
+      btVector3 sideImp = axle_[wheel] * sideImpulse_[wheel];
+      // Rolling influence about the chassis' own up, whichever way it faces.
+      btVector3 vChassisWorldUp = chassis->getCenterOfMassTransform().getBasis().getColumn(upAxis);
+      rel_pos -= vChassisWorldUp * (vChassisWorldUp.dot(rel_pos) * (1.f - wheelInfo.m_rollInfluence));
+      chassis->applyImpulse(sideImp, rel_pos);
+      groundObject->applyImpulse(-sideImp, rel_pos2);
+    }
+  }
+}
+
+}  // namespace truck

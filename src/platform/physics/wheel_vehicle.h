@@ -1,0 +1,33 @@
+// Bullet's raycast vehicle, stepped as Bullet steps it, float for float,
+// with less work: the wheels' rays share one walk of the broadphase, and of
+// each wheel's world transform only the axle, which the friction reads, is
+// worked out (Bullet builds the whole transform twice a step, once before
+// the rays and once more for nothing it reads).
+//
+// What is not kept: getWheelTransformWS (each wheel's m_worldTransform) and
+// getCurrentSpeedKmHour hold what they held before the first update; the
+// game reads neither.
+#pragma once
+#include <btBulletDynamicsCommon.h>
+
+namespace truck {
+
+class WheelRaycaster;
+
+class WheelVehicle : public btRaycastVehicle {
+ public:
+  WheelVehicle(btRigidBody* chassis, WheelRaycaster& raycaster);
+  void updateVehicle(btScalar step) override;
+  void updateFriction(btScalar timeStep) override;
+
+  // The axle of a wheel as updateWheelTransform leaves it in the first
+  // column of the wheel's basis (negated), from the wheel's ray directions.
+  btVector3 axleOf(const btWheelInfo& wheel) const;
+
+ private:
+  WheelRaycaster& raycaster_;
+  btAlignedObjectArray<btVector3> forwardWS_, axle_;
+  btAlignedObjectArray<btScalar> forwardImpulse_, sideImpulse_;
+};
+
+}  // namespace truck

@@ -10,7 +10,7 @@ namespace truck {
 namespace {
 
 // Whether a wheel of `self` sees the object at all.
-bool seen(const BodyState& self, const btCollisionObject* o) {
+bool wheelSees(const BodyState& self, const btCollisionObject* o) {
   if (!o->hasContactResponse() || o == self.rb.get()) return false;
   for (const BodyState* l : self.linked)
     if (o == l->rb.get()) return false;
@@ -55,7 +55,7 @@ void WheelRaycaster::gather(const btRaycastVehicle& vehicle) {
       if (node->isinternal()) {
         pending_.push_back(node->childs[0]);
         pending_.push_back(node->childs[1]);
-      } else if (seen(self_, static_cast<const btCollisionObject*>(
+      } else if (wheelSees(self_, static_cast<const btCollisionObject*>(
                                  static_cast<btBroadphaseProxy*>(node->data)->m_clientObject))) {
         leaves_.push_back(node);
       }
@@ -74,7 +74,7 @@ void* WheelRaycaster::castRay(const btVector3& from, const btVector3& to, btVehi
     const btCollisionObject* hit = nullptr;
     bool process(const btBroadphaseProxy* proxy) override {
       auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-      if (seen(*self, o)) hitObject(o);
+      if (wheelSees(*self, o)) hitObject(o);
       return true;
     }
     void hitObject(const btCollisionObject* o) {

@@ -1,7 +1,5 @@
 #include "platform/physics/wheel_vehicle.h"
 
-#include <BulletDynamics/ConstraintSolver/btContactConstraint.h>
-
 #include "platform/physics/wheel_raycaster.h"
 
 // Every sum below is Bullet's own (btRaycastVehicle.cpp), term for term and
@@ -11,37 +9,41 @@ namespace truck {
 
 namespace {
 
-// Bullet's rolling friction contact, as its vehicle works it out.
-struct WheelContactPoint {
-  btRigidBody* body0;
-  btRigidBody* body1;
-  btVector3 frictionPositionWorld;
-  btVector3 frictionDirectionWorld;
-  btScalar jacDiagABInv;
-  btScalar maxImpulse;
+// The ground under a wheel is always Bullet's fixed body (rayCast says so):
+// no mass, no turning, standing still. Its terms in Bullet's sums are zeros
+// added to a positive figure, or taken from a velocity, which leaves the
+// figure as it was; they are left out.
 
-  WheelContactPoint(btRigidBody* b0, btRigidBody* b1, const btVector3& pos, const btVector3& dir, btScalar max)
-      : body0(b0), body1(b1), frictionPositionWorld(pos), frictionDirectionWorld(dir), maxImpulse(max) {
-    btScalar denom0 = body0->computeImpulseDenominator(pos, dir);
-    btScalar denom1 = body1->computeImpulseDenominator(pos, dir);
-    btScalar relaxation = 1.f;
-    jacDiagABInv = relaxation / (denom0 + denom1);
-  }
-};
-
-btScalar rollingFriction(WheelContactPoint& c, int wheelsOnGround) {
-  btVector3 relPos1 = c.frictionPositionWorld - c.body0->getCenterOfMassPosition();
-  btVector3 relPos2 = c.frictionPositionWorld - c.body1->getCenterOfMassPosition();
-  btScalar maxImpulse = c.maxImpulse;
-  btVector3 vel1 = c.body0->getVelocityInLocalPoint(relPos1);
-  btVector3 vel2 = c.body1->getVelocityInLocalPoint(relPos2);
-  btVector3 vel = vel1 - vel2;
-  btScalar vrel = c.frictionDirectionWorld.dot(vel);
-  // The impulse that stops the wheel rolling, shared by the wheels down.
-  btScalar j1 = -vrel * c.jacDiagABInv / btScalar(wheelsOnGround);
+// The impulse that stops a wheel rolling, shared by the wheels down
+// (Bullet's btWheelContactPoint and calcRollingFriction).
+btScalar rollingFriction(const btRigidBody& chassis, const btVector3& pos, const btVector3& dir, btScalar maxImpulse,
+                         int wheelsOnGround) {
+  btScalar denom0 = chassis.computeImpulseDenominator(pos, dir);
+  btScalar relaxation = 1.f;
+  btScalar jacDiagABInv = relaxation / denom0;
+  btVector3 relPos1 = pos - chassis.getCenterOfMassPosition();
+  btVector3 vel = chassis.getVelocityInLocalPoint(relPos1);
+  btScalar vrel = dir.dot(vel);
+  btScalar j1 = -vrel * jacDiagABInv / btScalar(wheelsOnGround);
   btSetMin(j1, maxImpulse);
   btSetMax(j1, -maxImpulse);
   return j1;
+}
+
+// The sideways impulse at a wheel (Bullet's resolveSingleBilateral).
+btScalar sideImpulse(const btRigidBody& chassis, const btVector3& pos, const btVector3& normal) {
+  btScalar normalLenSqr = normal.length2();
+  if (normalLenSqr > btScalar(1.1)) return btScalar(0.);
+  btVector3 relPos1 = pos - chassis.getCenterOfMassPosition();
+  btVector3 vel = chassis.getVelocityInLocalPoint(relPos1);
+  // The diagonal of Bullet's jacobian entry.
+  btVector3 aJ = chassis.getCenterOfMassTransform().getBasis().transpose() * (relPos1.cross(normal));
+  btVector3 minvJt = chassis.getInvInertiaDiagLocal() * aJ;
+  btScalar jacDiagAB = chassis.getInvMass() + minvJt.dot(aJ);
+  btScalar jacDiagABInv = btScalar(1.) / jacDiagAB;
+  btScalar relVel = normal.dot(vel);
+  btScalar contactDamping = btScalar(0.2);
+  return -contactDamping * relVel * jacDiagABInv;
 }
 
 }  // namespace
@@ -67,13 +69,64 @@ btVector3 WheelVehicle::axleOf(const btWheelInfo& wheel) const {
   return -btVector3(basis[0][r], basis[1][r], basis[2][r]);
 }
 
+// Bullet's rayCast, with its ground body fetched once a step.
+void WheelVehicle::castWheel(btWheelInfo& wheel, btRigidBody& ground) {
+  btWheelInfo::RaycastInfo& ray = wheel.m_raycastInfo;
+  ray.m_isInContact = false;
+  const btTransform& chassisTrans = getChassisWorldTransform();
+  ray.m_hardPointWS = chassisTrans(wheel.m_chassisConnectionPointCS);
+  ray.m_wheelDirectionWS = chassisTrans.getBasis() * wheel.m_wheelDirectionCS;
+  ray.m_wheelAxleWS = chassisTrans.getBasis() * wheel.m_wheelAxleCS;
+
+  btScalar raylen = wheel.getSuspensionRestLength() + wheel.m_wheelsRadius;
+  btVector3 rayvector = ray.m_wheelDirectionWS * (raylen);
+  const btVector3& source = ray.m_hardPointWS;
+  ray.m_contactPointWS = source + rayvector;
+  const btVector3& target = ray.m_contactPointWS;
+  btVehicleRaycaster::btVehicleRaycasterResult rayResults;
+  void* object = raycaster_.castRay(source, target, rayResults);
+  ray.m_groundObject = nullptr;
+  if (!object) {
+    // At rest, in the air.
+    ray.m_suspensionLength = wheel.getSuspensionRestLength();
+    wheel.m_suspensionRelativeVelocity = btScalar(0.0);
+    ray.m_contactNormalWS = -ray.m_wheelDirectionWS;
+    wheel.m_clippedInvContactDotSuspension = btScalar(1.0);
+    return;
+  }
+  btScalar param = rayResults.m_distFraction;
+  ray.m_contactNormalWS = rayResults.m_hitNormalInWorld;
+  ray.m_isInContact = true;
+  ray.m_groundObject = &ground;
+  btScalar hitDistance = param * raylen;
+  ray.m_suspensionLength = hitDistance - wheel.m_wheelsRadius;
+  btScalar minSuspensionLength = wheel.getSuspensionRestLength() - wheel.m_maxSuspensionTravelCm * btScalar(0.01);
+  btScalar maxSuspensionLength = wheel.getSuspensionRestLength() + wheel.m_maxSuspensionTravelCm * btScalar(0.01);
+  if (ray.m_suspensionLength < minSuspensionLength) ray.m_suspensionLength = minSuspensionLength;
+  if (ray.m_suspensionLength > maxSuspensionLength) ray.m_suspensionLength = maxSuspensionLength;
+  ray.m_contactPointWS = rayResults.m_hitPointInWorld;
+  btScalar denominator = ray.m_contactNormalWS.dot(ray.m_wheelDirectionWS);
+  btVector3 relpos = ray.m_contactPointWS - getRigidBody()->getCenterOfMassPosition();
+  btVector3 chassisVelocityAtContactPoint = getRigidBody()->getVelocityInLocalPoint(relpos);
+  btScalar projVel = ray.m_contactNormalWS.dot(chassisVelocityAtContactPoint);
+  if (denominator >= btScalar(-0.1)) {
+    wheel.m_suspensionRelativeVelocity = btScalar(0.0);
+    wheel.m_clippedInvContactDotSuspension = btScalar(1.0) / btScalar(0.1);
+  } else {
+    btScalar inv = btScalar(-1.) / denominator;
+    wheel.m_suspensionRelativeVelocity = projVel * inv;
+    wheel.m_clippedInvContactDotSuspension = inv;
+  }
+}
+
 void WheelVehicle::updateVehicle(btScalar step) {
   // Bullet first places every wheel (updateWheelTransform); rayCast places
   // each again from the same chassis, and the friction reads the axle only.
   btRigidBody* chassis = getRigidBody();
   raycaster_.gather(*this);
   const int n = getNumWheels();
-  for (int i = 0; i < n; ++i) rayCast(m_wheelInfo[i]);
+  btRigidBody& ground = getFixedBody();
+  for (int i = 0; i < n; ++i) castWheel(m_wheelInfo[i], ground);
   raycaster_.forget();
 
   updateSuspension(step);
@@ -138,10 +191,8 @@ void WheelVehicle::updateFriction(btScalar timeStep) {
     axle_[i] = axle_[i].normalize();
     forwardWS_[i] = surfNormalWS.cross(axle_[i]);
     forwardWS_[i].normalize();
-    resolveSingleBilateral(*chassis, wheelInfo.m_raycastInfo.m_contactPointWS, *groundObject,
-                           wheelInfo.m_raycastInfo.m_contactPointWS, btScalar(0.), axle_[i], sideImpulse_[i],
-                           timeStep);
-    // (Bullet scales the side impulse by a stiffness of 1 here.)
+    sideImpulse_[i] = sideImpulse(*chassis, wheelInfo.m_raycastInfo.m_contactPointWS, axle_[i]);
+    // (Bullet scales it by a stiffness of 1 here.)
   }
 
   btScalar sideFactor = btScalar(1.);
@@ -157,9 +208,8 @@ void WheelVehicle::updateFriction(btScalar timeStep) {
       } else {
         btScalar defaultRollingFrictionImpulse = 0.f;
         btScalar maxImpulse = wheelInfo.m_brake ? wheelInfo.m_brake : defaultRollingFrictionImpulse;
-        WheelContactPoint contactPt(chassis, groundObject, wheelInfo.m_raycastInfo.m_contactPointWS,
-                                    forwardWS_[wheel], maxImpulse);
-        rolling = rollingFriction(contactPt, numWheelsOnGround);
+        rolling = rollingFriction(*chassis, wheelInfo.m_raycastInfo.m_contactPointWS, forwardWS_[wheel], maxImpulse,
+                                  numWheelsOnGround);
       }
     }
     forwardImpulse_[wheel] = btScalar(0.);

@@ -25,6 +25,8 @@ class WheelVehicle : public btRaycastVehicle {
   btVector3 axleOf(const btWheelInfo& wheel) const;
 
  private:
+  void castWheel(btWheelInfo& wheel, btRigidBody& ground);
+
   WheelRaycaster& raycaster_;
   btAlignedObjectArray<btVector3> forwardWS_, axle_;
   btAlignedObjectArray<btScalar> forwardImpulse_, sideImpulse_;

@@ -69,15 +69,20 @@ btVector3 WheelVehicle::axleOf(const btWheelInfo& wheel) const {
   return -btVector3(basis[0][r], basis[1][r], basis[2][r]);
 }
 
-// Bullet's rayCast, with its ground body fetched once a step.
-void WheelVehicle::castWheel(btWheelInfo& wheel, btRigidBody& ground) {
+// Bullet's rayCast, in two halves: the wheel placed on the chassis (all
+// wheels first, for the box their rays lie in), then its ray cast, with the
+// ground body fetched once a step.
+void WheelVehicle::placeWheel(btWheelInfo& wheel) {
   btWheelInfo::RaycastInfo& ray = wheel.m_raycastInfo;
   ray.m_isInContact = false;
   const btTransform& chassisTrans = getChassisWorldTransform();
   ray.m_hardPointWS = chassisTrans(wheel.m_chassisConnectionPointCS);
   ray.m_wheelDirectionWS = chassisTrans.getBasis() * wheel.m_wheelDirectionCS;
   ray.m_wheelAxleWS = chassisTrans.getBasis() * wheel.m_wheelAxleCS;
+}
 
+void WheelVehicle::castWheel(btWheelInfo& wheel, btRigidBody& ground) {
+  btWheelInfo::RaycastInfo& ray = wheel.m_raycastInfo;
   btScalar raylen = wheel.getSuspensionRestLength() + wheel.m_wheelsRadius;
   btVector3 rayvector = ray.m_wheelDirectionWS * (raylen);
   const btVector3& source = ray.m_hardPointWS;
@@ -123,8 +128,19 @@ void WheelVehicle::updateVehicle(btScalar step) {
   // Bullet first places every wheel (updateWheelTransform); rayCast places
   // each again from the same chassis, and the friction reads the axle only.
   btRigidBody* chassis = getRigidBody();
-  raycaster_.gather(*this);
   const int n = getNumWheels();
+  btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+  for (int i = 0; i < n; ++i) {
+    btWheelInfo& wheel = m_wheelInfo[i];
+    placeWheel(wheel);
+    const btVector3& from = wheel.m_raycastInfo.m_hardPointWS;
+    btVector3 to = from + wheel.m_raycastInfo.m_wheelDirectionWS * (wheel.getSuspensionRestLength() + wheel.m_wheelsRadius);
+    lo.setMin(from);
+    lo.setMin(to);
+    hi.setMax(from);
+    hi.setMax(to);
+  }
+  if (n) raycaster_.gather(lo, hi);
   btRigidBody& ground = getFixedBody();
   for (int i = 0; i < n; ++i) castWheel(m_wheelInfo[i], ground);
   raycaster_.forget();

@@ -25,6 +25,7 @@ class WheelVehicle : public btRaycastVehicle {
   btVector3 axleOf(const btWheelInfo& wheel) const;
 
  private:
+  void placeWheel(btWheelInfo& wheel);
   void castWheel(btWheelInfo& wheel, btRigidBody& ground);
 
   WheelRaycaster& raycaster_;

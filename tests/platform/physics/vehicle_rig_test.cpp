@@ -456,7 +456,8 @@ class Twin {
     for (int w = 0; w < vehicle->getNumWheels(); ++w) {
       vehicle->applyEngineForce(w >= 2 ? engine : 0.f, w);
       vehicle->setBrake(brake, w);
-      vehicle->setSteeringValue(w < 2 ? steer * std::sin(i * 0.02f) : 0.f, w);
+      // Held a while at each of a few angles, then swung on.
+      vehicle->setSteeringValue(w < 2 ? steer * std::round(std::sin(i * 0.02f) * 4.f) / 4.f : 0.f, w);
     }
     world.stepSimulation(0.02f, 0, 0.02f);
   }

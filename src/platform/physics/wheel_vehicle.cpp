@@ -51,21 +51,26 @@ btScalar sideImpulse(const btRigidBody& chassis, const btVector3& pos, const btV
 WheelVehicle::WheelVehicle(btRigidBody* chassis, WheelRaycaster& raycaster)
     : btRaycastVehicle(btVehicleTuning(), chassis, &raycaster), raycaster_(raycaster) {}
 
-btVector3 WheelVehicle::axleOf(const btWheelInfo& wheel) const {
+btVector3 WheelVehicle::axleOf(const btWheelInfo& wheel, int r) {
   btVector3 up = -wheel.m_raycastInfo.m_wheelDirectionWS;
   const btVector3& right = wheel.m_raycastInfo.m_wheelAxleWS;
-  btQuaternion steeringOrn(up, wheel.m_steering);
-  btMatrix3x3 steeringMat(steeringOrn);
   btQuaternion rotatingOrn(right, -wheel.m_rotation);
   btMatrix3x3 rotatingMat(rotatingOrn);
+  // Unsteered, Bullet's steering matrix is the identity but for the signs
+  // of its zeros (the sine of a zero angle is a zero, its cosine 1), and
+  // those leave every entry of the product that is not itself a zero as it
+  // was: the product is the rolling matrix, when that holds no zero.
+  bool plain = wheel.m_steering == 0;
+  for (int i = 0; i < 3 && plain; ++i)
+    plain = rotatingMat[i][0] != 0 && rotatingMat[i][1] != 0 && rotatingMat[i][2] != 0;
+  btMatrix3x3 turned = plain ? rotatingMat : btMatrix3x3(btQuaternion(up, wheel.m_steering)) * rotatingMat;
   // A column of a product reads the same column of its right factor only:
   // the up and forward columns of Bullet's basis are left out.
-  const int r = getRightAxis();
   btMatrix3x3 basis2(0, 0, 0, 0, 0, 0, 0, 0, 0);
   basis2[0][r] = -right[0];
   basis2[1][r] = -right[1];
   basis2[2][r] = -right[2];
-  btMatrix3x3 basis = steeringMat * rotatingMat * basis2;
+  btMatrix3x3 basis = turned * basis2;
   return -btVector3(basis[0][r], basis[1][r], basis[2][r]);
 }
 
@@ -200,7 +205,7 @@ void WheelVehicle::updateFriction(btScalar timeStep) {
     btWheelInfo& wheelInfo = m_wheelInfo[i];
     auto* groundObject = static_cast<btRigidBody*>(wheelInfo.m_raycastInfo.m_groundObject);
     if (!groundObject) continue;
-    axle_[i] = axleOf(wheelInfo);
+    axle_[i] = axleOf(wheelInfo, getRightAxis());
     const btVector3& surfNormalWS = wheelInfo.m_raycastInfo.m_contactNormalWS;
     btScalar proj = axle_[i].dot(surfNormalWS);
     axle_[i] -= surfNormalWS * proj;

@@ -20,9 +20,10 @@ class WheelVehicle : public btRaycastVehicle {
   void updateVehicle(btScalar step) override;
   void updateFriction(btScalar timeStep) override;
 
-  // The axle of a wheel as updateWheelTransform leaves it in the first
-  // column of the wheel's basis (negated), from the wheel's ray directions.
-  btVector3 axleOf(const btWheelInfo& wheel) const;
+  // The axle of a wheel as updateWheelTransform leaves it in the right
+  // axis' column of the wheel's basis (negated), from the wheel's ray
+  // directions as placed.
+  static btVector3 axleOf(const btWheelInfo& wheel, int rightAxis);
 
  private:
   void placeWheel(btWheelInfo& wheel);

@@ -2,7 +2,9 @@
 // lights, and a trailer coupled at run time.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "physics_fixture.h"
@@ -552,6 +554,38 @@ TEST(WheelVehicle, StepsAsBulletsOwnVehicleToTheBit) {
       EXPECT_GT(tilted, 0);
     }
   }
+}
+
+TEST(WheelVehicle, WorksOutTheAxleAsBulletsWheelTransform) {
+  // Zero angles and quarter turns put zeros, of either sign, in the
+  // matrices multiplied; the axle must come out the same to the bit.
+  const float steers[] = {0.f, -0.f, 0.3f, -0.52f, 1e-7f};
+  const float rolls[] = {0.f, -0.f, 1e-3f, 1.5707964f, -3.1415927f, 12.3f, -401.7f};
+  const btQuaternion chassisTurns[] = {btQuaternion::getIdentity(), btQuaternion(btVector3(0, 1, 0), 1.5707964f),
+                                       btQuaternion(btVector3(1, 0.2f, -0.4f), 0.7f),
+                                       btQuaternion(btVector3(0, 0, 1), 3.1415927f)};
+  btBoxShape shape(btVector3(1, 1, 1));
+  btRigidBody chassis(1000.f, nullptr, &shape, btVector3(1, 1, 1));
+  btRaycastVehicle bullet(btRaycastVehicle::btVehicleTuning(), &chassis, nullptr);
+  bullet.setCoordinateSystem(0, 1, 2);
+  bullet.addWheel({1.1f, 0, 2.5f}, {0, -1, 0}, {-1, 0, 0}, 0.3f, 0.55f, btRaycastVehicle::btVehicleTuning(), true);
+  int cases = 0;
+  for (const btQuaternion& turn : chassisTurns)
+    for (float steer : steers)
+      for (float roll : rolls) {
+        chassis.setWorldTransform(btTransform(turn, btVector3(3, 0.5f, -7)));
+        btWheelInfo& wheel = bullet.getWheelInfo(0);
+        wheel.m_steering = steer;
+        wheel.m_rotation = roll;
+        bullet.updateWheelTransform(0, false);
+        const btMatrix3x3& basis = bullet.getWheelTransformWS(0).getBasis();
+        btVector3 want = -btVector3(basis[0][0], basis[1][0], basis[2][0]);
+        btVector3 got = WheelVehicle::axleOf(wheel, 0);
+        for (int k = 0; k < 3; ++k)
+          EXPECT_EQ(std::bit_cast<uint32_t>(got[k]), std::bit_cast<uint32_t>(want[k]))
+              << "steer " << steer << " roll " << roll << " turn " << cases / 35 << " axis " << k;
+        ++cases;
+      }
 }
 
 }  // namespace

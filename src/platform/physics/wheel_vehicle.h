@@ -1,8 +1,7 @@
 // Bullet's raycast vehicle, stepped as Bullet steps it, float for float,
-// with less work: the wheels' rays share one walk of the broadphase, and of
-// each wheel's world transform only the axle, which the friction reads, is
-// worked out (Bullet builds the whole transform twice a step, once before
-// the rays and once more for nothing it reads).
+// with less work: the wheels' rays share one walk of the broadphase, each
+// wheel is placed once a step (Bullet places it twice), and of its world
+// transform only the axle, which the friction reads, is worked out.
 //
 // What is not kept: getWheelTransformWS (each wheel's m_worldTransform) and
 // getCurrentSpeedKmHour hold what they held before the first update; the

@@ -1,6 +1,8 @@
 // Axis and angle conventions of transforms.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <functional>
 
 #include "platform/media/mesh_renderer.h"
@@ -29,6 +31,35 @@ TEST(Angles, PositiveYawTurnsForwardRightAndPositivePitchDown) {
   // z first, then x, then y, about world axes
   Quat q = quatFromEuler({90, 90, 0});
   expectVec(q * kUp, quatFromEuler({0, 90, 0}) * (quatFromEuler({90, 0, 0}) * kUp));
+}
+
+uint32_t bitsOf(float f) { return std::bit_cast<uint32_t>(f); }
+
+void expectSameBits(Quat got, Quat want) {
+  EXPECT_EQ(bitsOf(got.w), bitsOf(want.w));
+  EXPECT_EQ(bitsOf(got.x), bitsOf(want.x));
+  EXPECT_EQ(bitsOf(got.y), bitsOf(want.y));
+  EXPECT_EQ(bitsOf(got.z), bitsOf(want.z));
+}
+
+// Turns from Euler angles skip normalising the unit axes and the sine and
+// cosine of zero angles; the heading alone skips the other two angles.
+// Both give the full sums' floats to the bit, signed zeros included.
+TEST(Angles, ShortcutsAgreeToTheBitWithTheFullSums) {
+  const Vec3 angles[] = {{0, 0, 0},          {-0.f, 0, -0.f},     {0, 137.25f, 0},   {0, -0.f, 0},
+                         {0, 150, -63.5f},   {0, 0, 60 * 0.02f},  {12, 0, 0},        {90, 30, 0},
+                         {-90, 200, 10},     {89.9999f, 45, 45},  {180, -180, 180},  {1e-30f, -1e-30f, 1e-30f},
+                         {720.5f, -1e7f, 3}, {-45, 359.99f, -0.f}};
+  for (Vec3 e : angles) {
+    SCOPED_TRACE(testing::Message() << e.x << " " << e.y << " " << e.z);
+    Quat full = glm::angleAxis(e.y * kDeg2Rad, glm::normalize(kUp)) * glm::angleAxis(e.x * kDeg2Rad, glm::normalize(kRight)) *
+                glm::angleAxis(e.z * kDeg2Rad, glm::normalize(kForward));
+    Quat q = quatFromEuler(e);
+    expectSameBits(q, full);
+    EXPECT_EQ(bitsOf(yawFromQuat(q)), bitsOf(eulerFromQuat(q).y));
+    Quat unnormalised(2.f * q.w, 2.f * q.x, 2.f * q.y, 2.f * q.z);
+    EXPECT_EQ(bitsOf(yawFromQuat(unnormalised)), bitsOf(eulerFromQuat(unnormalised).y));
+  }
 }
 
 TEST(Angles, LookRotationPointsForwardWithWorldUp) {
@@ -88,6 +119,39 @@ TEST(TransformTree, LocalToWorldAgreesToTheBitWithItsParts) {
   Mat4 m = t.localToWorld();
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) EXPECT_EQ(m[i][j], parts[i][j]) << i << "," << j;
+}
+
+// The one-walk forms give what the separate walks gave, to the bit.
+TEST(TransformTree, OneWalkPlacementsAgreeToTheBitWithTheSeparateWalks) {
+  Runtime rt;
+  Scene& s = rt.scene();
+  SceneNode& a = s.createNode("A");
+  SceneNode& b = s.createNode("B", &a);
+  SceneNode& c = s.createNode("C", &b);
+  SceneNode& twin = s.createNode("Twin", &b);
+  a.transform().setLocalPosition({-803.7f, 2.1f, 1555.3f});
+  a.transform().setLocalEulerAngles({3, 71, 0});
+  b.transform().setLocalScale({1.5f, 0.f, 2.f});
+  b.transform().setLocalPosition({0.3f, 1.1f, -4.9f});
+  b.transform().setLocalEulerAngles({0, 0, 11});
+  const Vec3 points[] = {{0, 0, 0}, {-803.4f, 3.2f, 1550.4f}, {1e6f, -1e-6f, 7.f}};
+  for (Vec3 w : points) {
+    SCOPED_TRACE(testing::Message() << w.x << " " << w.y << " " << w.z);
+    const Transform& t = b.transform();
+    Vec3 sc = t.lossyScale();
+    Vec3 l = glm::inverse(t.rotation()) * (w - t.position());
+    Vec3 want{sc.x != 0 ? l.x / sc.x : 0.f, sc.y != 0 ? l.y / sc.y : 0.f, sc.z != 0 ? l.z / sc.z : 0.f};
+    Vec3 got = t.inverseTransformPoint(w);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(bitsOf(got[i]), bitsOf(want[i])) << i;
+
+    Quat turn = quatFromEuler({w.x, 33, -w.z});
+    c.transform().setPositionAndRotation(w, turn);
+    twin.transform().setPosition(w);
+    twin.transform().setRotation(turn);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(bitsOf(c.transform().localPosition()[i]), bitsOf(twin.transform().localPosition()[i])) << i;
+    expectSameBits(c.transform().localRotation(), twin.transform().localRotation());
+  }
 }
 
 // What a list gathered from the tree can go by: the tree version for

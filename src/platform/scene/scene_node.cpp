@@ -272,6 +272,7 @@ void SceneNode::updateActiveFlags(bool parentActive, std::vector<SceneNode*>& ch
   bool now = scene_ && parentActive && activeSelf_;
   if (now != activeInHierarchy_) {
     activeInHierarchy_ = now;
+    if (scene_) ++scene_->activeChanges_;
     changed.push_back(this);
   }
   for (auto& c : children_) c->updateActiveFlags(now, changed);

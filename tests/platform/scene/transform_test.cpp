@@ -156,7 +156,8 @@ TEST(TransformTree, OneWalkPlacementsAgreeToTheBitWithTheSeparateWalks) {
 
 // What a list gathered from the tree can go by: the tree version for
 // nodes and components joining, leaving or moving, the subtree version for
-// placements below a node.
+// placements below a node, the count of active changes for nodes turning
+// on or off in the hierarchy.
 TEST(TransformTree, VersionsTellWhatChanged) {
   Runtime rt;
   Scene& s = rt.scene();
@@ -169,25 +170,29 @@ TEST(TransformTree, VersionsTellWhatChanged) {
   struct Step {
     const char* what;
     std::function<void()> act;
-    bool tree, top, other;  // which versions change
+    bool tree, top, other, active;  // which versions change
   } steps[] = {
-      {"leaf moves", [&] { leaf.transform().setLocalPosition({1, 2, 3}); }, false, true, false},
-      {"mid turns", [&] { mid.transform().setLocalEulerAngles({0, 30, 0}); }, false, true, false},
-      {"top scales", [&] { top.transform().setLocalScale({2, 2, 2}); }, false, true, false},
-      {"other moves", [&] { other.transform().setPosition({5, 0, 0}); }, false, false, true},
-      {"switched off", [&] { mid.setActive(false); }, false, false, false},
-      {"a component joins", [&] { leaf.add<MeshRenderer>(); }, true, false, false},
-      {"a node joins", [&] { s.createNode("New", &mid); }, true, false, false},
+      {"leaf moves", [&] { leaf.transform().setLocalPosition({1, 2, 3}); }, false, true, false, false},
+      {"mid turns", [&] { mid.transform().setLocalEulerAngles({0, 30, 0}); }, false, true, false, false},
+      {"top scales", [&] { top.transform().setLocalScale({2, 2, 2}); }, false, true, false, false},
+      {"other moves", [&] { other.transform().setPosition({5, 0, 0}); }, false, false, true, false},
+      {"switched off", [&] { mid.setActive(false); }, false, false, false, true},
+      {"switched off again", [&] { mid.setActive(false); }, false, false, false, false},
+      {"off under an inactive parent", [&] { leaf.setActive(false); }, false, false, false, false},
+      {"on under an inactive parent", [&] { leaf.setActive(true); }, false, false, false, false},
+      {"a component joins", [&] { leaf.add<MeshRenderer>(); }, true, false, false, false},
+      {"a node joins", [&] { s.createNode("New", &mid); }, true, false, false, false},
       // The tree version tells of the one it left.
-      {"a node changes parents", [&] { leaf.setParent(&other); }, true, false, true},
-      {"a node goes", [&] { s.destroy(*mid.children()[0]); s.processDestroyed(); }, true, false, false},
+      {"a node changes parents", [&] { leaf.setParent(&other); }, true, false, true, true},
+      {"a node goes", [&] { s.destroy(*mid.children()[0]); s.processDestroyed(); }, true, false, false, false},
   };
   for (auto& step : steps) {
-    uint64_t tree = s.treeVersion(), t = top.subtreeVersion(), o = other.subtreeVersion();
+    uint64_t tree = s.treeVersion(), t = top.subtreeVersion(), o = other.subtreeVersion(), a = s.activeChanges();
     step.act();
     EXPECT_EQ(s.treeVersion() != tree, step.tree) << step.what;
     EXPECT_EQ(top.subtreeVersion() != t, step.top) << step.what;
     EXPECT_EQ(other.subtreeVersion() != o, step.other) << step.what;
+    EXPECT_EQ(s.activeChanges() != a, step.active) << step.what;
   }
 }
 

@@ -100,12 +100,14 @@ TEST(TransformTree, PathsFindNodesByNameAndIndex) {
   EXPECT_EQ(second.path(), "/List/Item");
 }
 
-TEST(TransformTree, LocalToWorldAgreesToTheBitWithItsParts) {
+// The one-walk forms give what the separate walks give, to the bit.
+TEST(TransformTree, OneWalkFormsAgreeToTheBitWithTheirParts) {
   Runtime rt;
   Scene& s = rt.scene();
   SceneNode& a = s.createNode("A");
   SceneNode& b = s.createNode("B", &a);
   SceneNode& c = s.createNode("C", &b);
+  SceneNode& twin = s.createNode("Twin", &b);
   a.transform().setLocalPosition({103.7f, -2.1f, 55.3f});
   a.transform().setLocalEulerAngles({3, 71, 0});
   b.transform().setLocalScale({1.5f, 0.7f, 2.f});
@@ -119,38 +121,28 @@ TEST(TransformTree, LocalToWorldAgreesToTheBitWithItsParts) {
   Mat4 m = t.localToWorld();
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) EXPECT_EQ(m[i][j], parts[i][j]) << i << "," << j;
-}
 
-// The one-walk forms give what the separate walks gave, to the bit.
-TEST(TransformTree, OneWalkPlacementsAgreeToTheBitWithTheSeparateWalks) {
-  Runtime rt;
-  Scene& s = rt.scene();
-  SceneNode& a = s.createNode("A");
-  SceneNode& b = s.createNode("B", &a);
-  SceneNode& c = s.createNode("C", &b);
-  SceneNode& twin = s.createNode("Twin", &b);
-  a.transform().setLocalPosition({-803.7f, 2.1f, 1555.3f});
-  a.transform().setLocalEulerAngles({3, 71, 0});
-  b.transform().setLocalScale({1.5f, 0.f, 2.f});
-  b.transform().setLocalPosition({0.3f, 1.1f, -4.9f});
-  b.transform().setLocalEulerAngles({0, 0, 11});
-  const Vec3 points[] = {{0, 0, 0}, {-803.4f, 3.2f, 1550.4f}, {1e6f, -1e-6f, 7.f}};
-  for (Vec3 w : points) {
-    SCOPED_TRACE(testing::Message() << w.x << " " << w.y << " " << w.z);
-    const Transform& t = b.transform();
-    Vec3 sc = t.lossyScale();
-    Vec3 l = glm::inverse(t.rotation()) * (w - t.position());
-    Vec3 want{sc.x != 0 ? l.x / sc.x : 0.f, sc.y != 0 ? l.y / sc.y : 0.f, sc.z != 0 ? l.z / sc.z : 0.f};
-    Vec3 got = t.inverseTransformPoint(w);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(bitsOf(got[i]), bitsOf(want[i])) << i;
+  // A world point into B's frame, and C placed and turned at once against
+  // its twin placed, then turned; with a flat B too (a scale of zero).
+  for (float flat : {0.7f, 0.f}) {
+    b.transform().setLocalScale({1.5f, flat, 2.f});
+    for (Vec3 w : {Vec3(0, 0, 0), Vec3(103.4f, 3.2f, 50.4f), Vec3(1e6f, -1e-6f, 7.f)}) {
+      SCOPED_TRACE(testing::Message() << flat << ": " << w.x << " " << w.y << " " << w.z);
+      const Transform& tb = b.transform();
+      Vec3 sc = tb.lossyScale();
+      Vec3 l = glm::inverse(tb.rotation()) * (w - tb.position());
+      Vec3 want{sc.x != 0 ? l.x / sc.x : 0.f, sc.y != 0 ? l.y / sc.y : 0.f, sc.z != 0 ? l.z / sc.z : 0.f};
+      Vec3 got = tb.inverseTransformPoint(w);
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(bitsOf(got[i]), bitsOf(want[i])) << i;
 
-    Quat turn = quatFromEuler({w.x, 33, -w.z});
-    c.transform().setPositionAndRotation(w, turn);
-    twin.transform().setPosition(w);
-    twin.transform().setRotation(turn);
-    for (int i = 0; i < 3; ++i)
-      EXPECT_EQ(bitsOf(c.transform().localPosition()[i]), bitsOf(twin.transform().localPosition()[i])) << i;
-    expectSameBits(c.transform().localRotation(), twin.transform().localRotation());
+      Quat turn = quatFromEuler({w.x, 33, -w.z});
+      c.transform().setPositionAndRotation(w, turn);
+      twin.transform().setPosition(w);
+      twin.transform().setRotation(turn);
+      for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(bitsOf(c.transform().localPosition()[i]), bitsOf(twin.transform().localPosition()[i])) << i;
+      expectSameBits(c.transform().localRotation(), twin.transform().localRotation());
+    }
   }
 }
 

@@ -37,13 +37,19 @@ class Hasher {
   uint64_t h_ = 1469598103934665603ull;
 };
 
-// The first pressable button whose click calls the operation (with that
-// argument, when one is given), in the scene or under a node.
+// Whether a button's click calls the operation (with that argument, when
+// one is given).
+bool calls(const Button& b, std::string_view op, const Json* arg) {
+  for (auto& c : b.onClick.calls)
+    if (c.call == op && (!arg || (c.arg && *c.arg == *arg))) return true;
+  return false;
+}
+
+// The first pressable button whose click calls the operation, in the scene
+// or under a node.
 Button* buttonFor(const std::vector<Button*>& buttons, std::string_view op, const Json* arg = nullptr) {
   for (Button* b : buttons)
-    if (b->node().activeInHierarchy() && b->canPress())
-      for (auto& c : b->onClick.calls)
-        if (c.call == op && (!arg || (c.arg && *c.arg == *arg))) return b;
+    if (b->node().activeInHierarchy() && b->canPress() && calls(*b, op, arg)) return b;
   return nullptr;
 }
 
@@ -329,14 +335,40 @@ class Pilot {
     std::swap(shown_, shownNow_);
   }
 
-  // The first pressable button of the scene whose click calls the operation.
+  // The first pressable button of the scene whose click calls the
+  // operation. The buttons that call it are gathered once per tree: what a
+  // click calls comes from the scene's files and stays in play.
   Button* buttonFor(Scene& s, std::string_view op, const Json* arg = nullptr) {
-    return truck::buttonFor(buttons_.of(s), op, arg);
+    const std::vector<Button*>& all = buttons_.of(s);
+    if (s.treeVersion() != callersTree_ || &s != callersScene_) {
+      callers_.clear();
+      callersTree_ = s.treeVersion();
+      callersScene_ = &s;
+    }
+    auto it = std::find_if(callers_.begin(), callers_.end(), [&](const Callers& c) { return c.op == op && c.arg == arg; });
+    if (it == callers_.end()) {
+      Callers c{op, arg, {}};
+      for (Button* b : all)
+        if (calls(*b, op, arg)) c.buttons.push_back(b);
+      callers_.push_back(std::move(c));
+      it = callers_.end() - 1;
+    }
+    for (Button* b : it->buttons)
+      if (b->node().activeInHierarchy() && b->canPress()) return b;
+    return nullptr;
   }
 
   Runtime& rt_;
   const AutopilotOptions& o_;
   SceneList<Button> buttons_;  // searched every frame, gathered only when the tree changes
+  struct Callers {
+    std::string_view op;
+    const Json* arg;
+    std::vector<Button*> buttons;  // in scene order
+  };
+  std::vector<Callers> callers_;  // of the operations looked for, from this tree
+  uint64_t callersTree_ = 0;
+  const Scene* callersScene_ = nullptr;
   // A node looked for by path every frame, found again only when the tree
   // changes (nothing renames a node in play).
   struct Found {

@@ -8,8 +8,8 @@
 #   scripts/web.sh --test    build, then run the browser tests in headless Chromium
 set -euo pipefail
 cd "$(dirname "$0")/.."
-ROOT=$(pwd)
-OUT=${WEB_BUILD_DIR:-build-web}
+# Relative to the checkout, or absolute.
+OUT=$(realpath -m "${WEB_BUILD_DIR:-build-web}")
 JOBS=${JOBS:-$(nproc)}
 mode=${1:-serve}
 
@@ -60,7 +60,7 @@ generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 if [ ! -f "$OUT/game/CMakeCache.txt" ]; then
   emcmake cmake -S web -B "$OUT/game" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
-    -DTRUCK_WEB_SOURCES="$(cd "$SOURCES" && pwd)" -DTRUCK_WEB_OUT="$ROOT/$OUT" >/dev/null
+    -DTRUCK_WEB_SOURCES="$(cd "$SOURCES" && pwd)" -DTRUCK_WEB_OUT="$OUT" >/dev/null
 fi
 cmake --build "$OUT/game" -j "$JOBS"
 

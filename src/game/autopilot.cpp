@@ -37,13 +37,19 @@ class Hasher {
   uint64_t h_ = 1469598103934665603ull;
 };
 
-// The first pressable button whose click calls the operation (with that
-// argument, when one is given), in the scene or under a node.
+// Whether a button's click calls the operation (with that argument, when
+// one is given).
+bool calls(const Button& b, std::string_view op, const Json* arg) {
+  for (auto& c : b.onClick.calls)
+    if (c.call == op && (!arg || (c.arg && *c.arg == *arg))) return true;
+  return false;
+}
+
+// The first pressable button whose click calls the operation, in the scene
+// or under a node.
 Button* buttonFor(const std::vector<Button*>& buttons, std::string_view op, const Json* arg = nullptr) {
   for (Button* b : buttons)
-    if (b->node().activeInHierarchy() && b->canPress())
-      for (auto& c : b->onClick.calls)
-        if (c.call == op && (!arg || (c.arg && *c.arg == *arg))) return b;
+    if (b->node().activeInHierarchy() && b->canPress() && calls(*b, op, arg)) return b;
   return nullptr;
 }
 
@@ -100,7 +106,7 @@ class Pilot {
       std::fprintf(stderr, "autopilot: the career scene has no /Truck or /JobPoint\n");
       return false;
     }
-    VehicleRig* rig = truck->getInChildren<VehicleRig>();
+    VehicleRig* rig = firstActive(rigs_.of(*truck));
     if (o_.refuel && rig && rig->fuel <= 0) {
       rig->fuel = 100;
       ++refuels_;
@@ -120,7 +126,7 @@ class Pilot {
       pausedFrames_ = 0;
     }
 
-    int job = rt_.store().getInt(keys::kGorevAl);
+    int job = storeInt(keys::kGorevAl);
     if (rt_.time() - lastProgress_ > kGiveUpAfter) {
       // As a player would when nothing moves on: cancel the job, or, without
       // a cancel button on show, leave the scene and come back.
@@ -135,6 +141,7 @@ class Pilot {
         say("Stuck: %s for %.0f s, reloading the career scene (give-up %d)",
             job ? "no delivery or cancel offered" : "no job offered", kGiveUpAfter, cancelled_);
         shown_.clear();
+        panelsCanvas_ = nullptr;
         viewed_ = false;
         leaving_ = false;
         rt_.scenes().loadScene("Career");
@@ -168,10 +175,8 @@ class Pilot {
     // Where to: the destination depot while a job runs, else the job point.
     Vec3 goal = jobPoint->transform().position();
     if (job == 0) goal = offerGoal(*truck, goal, s);
-    if (job == 1) {
-      int dest = rt_.store().getInt(keys::kRandom);
-      if (SceneNode* d = s.findNode("/Depots/D" + std::to_string(dest))) goal = d->transform().position();
-    }
+    if (job == 1)
+      if (SceneNode* d = depot(s, storeInt(keys::kRandom))) goal = d->transform().position();
     drive(*truck, rig, goal);
 
     if (o_.statusEvery > 0 && rt_.time() >= nextStatus_) {
@@ -275,10 +280,47 @@ class Pilot {
       }
   }
 
+  // The first rig on an active node, as getInChildren would find it.
+  static VehicleRig* firstActive(const std::vector<VehicleRig*>& rigs) {
+    for (VehicleRig* r : rigs)
+      if (r->node().activeInHierarchy()) return r;
+    return nullptr;
+  }
+
+  // A store value read every frame, looked up again only after a write.
+  int storeInt(std::string_view key) {
+    uint64_t writes = rt_.store().writeCount();
+    if (writes != storeWrites_) {
+      storeInts_.clear();
+      storeWrites_ = writes;
+    }
+    for (auto& [k, v] : storeInts_)
+      if (k == key) return v;
+    int v = rt_.store().getInt(key);
+    storeInts_.emplace_back(key, v);
+    return v;
+  }
+
+  // The depot of that number, found again only when the tree changes.
+  SceneNode* depot(const Scene& s, int number) {
+    if (number != depotNumber_ || &s != depotScene_ || s.treeVersion() != depotTree_) {
+      depot_ = s.findNode("/Depots/D" + std::to_string(number));
+      depotNumber_ = number;
+      depotScene_ = &s;
+      depotTree_ = s.treeVersion();
+    }
+    return depot_;
+  }
+
   // Prints a top-level UI panel's texts when it comes into view.
   void reportPanels(Scene& s) {
     SceneNode* canvas = canvas_.in(s);
     if (!canvas) return;
+    // Nothing turned on or off and nothing joined or left: the same panels show.
+    if (canvas == panelsCanvas_ && s.treeVersion() == panelsTree_ && s.activeChanges() == panelsActive_) return;
+    panelsCanvas_ = canvas;
+    panelsTree_ = s.treeVersion();
+    panelsActive_ = s.activeChanges();
     // A handful of panels: lists read faster than sets, and the two are
     // swapped rather than built anew.
     shownNow_.clear();
@@ -293,14 +335,40 @@ class Pilot {
     std::swap(shown_, shownNow_);
   }
 
-  // The first pressable button of the scene whose click calls the operation.
+  // The first pressable button of the scene whose click calls the
+  // operation. The buttons that call it are gathered once per tree: what a
+  // click calls comes from the scene's files and stays in play.
   Button* buttonFor(Scene& s, std::string_view op, const Json* arg = nullptr) {
-    return truck::buttonFor(buttons_.of(s), op, arg);
+    const std::vector<Button*>& all = buttons_.of(s);
+    if (s.treeVersion() != callersTree_ || &s != callersScene_) {
+      callers_.clear();
+      callersTree_ = s.treeVersion();
+      callersScene_ = &s;
+    }
+    auto it = std::find_if(callers_.begin(), callers_.end(), [&](const Callers& c) { return c.op == op && c.arg == arg; });
+    if (it == callers_.end()) {
+      Callers c{op, arg, {}};
+      for (Button* b : all)
+        if (calls(*b, op, arg)) c.buttons.push_back(b);
+      callers_.push_back(std::move(c));
+      it = callers_.end() - 1;
+    }
+    for (Button* b : it->buttons)
+      if (b->node().activeInHierarchy() && b->canPress()) return b;
+    return nullptr;
   }
 
   Runtime& rt_;
   const AutopilotOptions& o_;
   SceneList<Button> buttons_;  // searched every frame, gathered only when the tree changes
+  struct Callers {
+    std::string_view op;
+    const Json* arg;
+    std::vector<Button*> buttons;  // in scene order
+  };
+  std::vector<Callers> callers_;  // of the operations looked for, from this tree
+  uint64_t callersTree_ = 0;
+  const Scene* callersScene_ = nullptr;
   // A node looked for by path every frame, found again only when the tree
   // changes (nothing renames a node in play).
   struct Found {
@@ -319,6 +387,16 @@ class Pilot {
   };
   Found truck_{"/Truck"}, jobPoint_{"/JobPoint"}, canvas_{"/Canvas"};
   std::vector<const SceneNode*> shown_, shownNow_;  // the panels on show, last frame's and this one's
+  // What the panels on show were last worked out from.
+  const SceneNode* panelsCanvas_ = nullptr;
+  uint64_t panelsTree_ = 0, panelsActive_ = 0;
+  SceneList<VehicleRig> rigs_;  // on the truck
+  uint64_t storeWrites_ = ~0ull;
+  std::vector<std::pair<std::string_view, int>> storeInts_;  // read since the store's last write
+  SceneNode* depot_ = nullptr;
+  const Scene* depotScene_ = nullptr;
+  uint64_t depotTree_ = 0;
+  int depotNumber_ = -1;
   bool viewed_ = false;
   static constexpr double kGiveUpAfter = 900;  // game seconds without progress; the longest jobs take about 320
   static constexpr int kMaxPausedFrames = 3000;

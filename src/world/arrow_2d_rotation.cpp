@@ -15,7 +15,7 @@ void Arrow2DRotation::update() {
   if (!_target || !camera) return;
   Vec3 v = _target->transform().position() - camera->transform().position();
   // The height difference plays no part: the arrow turns in the screen plane.
-  float heading = worldmath::atan2Deg(v.z, v.x) + camera->transform().eulerAngles().y + rotOffset;
+  float heading = worldmath::atan2Deg(v.z, v.x) + camera->transform().eulerY() + rotOffset;
   transform().setRotation(angleAxis(heading, kForward));
 }
 

@@ -18,7 +18,7 @@ void MapMarker::lateUpdate() {
   const Transform& t = target->transform();
   Vec3 at = t.position();
   transform().setPositionAndRotation({at.x, transform().position().y, at.z},
-                                     quatFromEuler({0.f, t.eulerAngles().y, 0.f}));
+                                     quatFromEuler({0.f, t.eulerY(), 0.f}));
 }
 
 void MapMarker::describe(Describer& d) {

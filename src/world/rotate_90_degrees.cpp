@@ -47,8 +47,8 @@ void Rotate90Degrees::lateUpdate() {
 
   wantedHeight = targetPos.y + height;
   currentHeight = cam.position().y;
-  wantedRotationAngle = target.eulerAngles().y;
-  currentRotationAngle = cam.eulerAngles().y;
+  wantedRotationAngle = target.eulerY();
+  currentRotationAngle = cam.eulerY();
   currentRotationAngle = worldmath::smoothDampAngle(currentRotationAngle, wantedRotationAngle, yVelocity, rotationSnapTime, dt);
   currentHeight = worldmath::lerp(currentHeight, wantedHeight, heightDamping * dt);
   // The distance goes through the same angle-aware spring; below 180 it is plain smoothing.

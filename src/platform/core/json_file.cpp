@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace truck {
@@ -55,6 +56,13 @@ std::string readInputFile(const fs::path& file, uint64_t maxBytes) {
 
 namespace {
 
+std::string malformed(const nlohmann::detail::exception& e) {
+  std::string what = e.what();
+  if (auto p = what.find("] "); what.rfind("[json.exception", 0) == 0 && p != std::string::npos)
+    what = what.substr(p + 2);
+  return "malformed JSON: " + what;
+}
+
 // Builds the document from parser events with an explicit stack, refusing
 // depth beyond the cap and a key met twice in one object.
 template <class J>
@@ -93,10 +101,7 @@ class BoundedBuilder {
     return true;
   }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
-    std::string what = e.what();
-    if (auto p = what.find("] "); what.rfind("[json.exception", 0) == 0 && p != std::string::npos)
-      what = what.substr(p + 2);
-    error = "malformed JSON: " + what;
+    error = malformed(e);
     return false;
   }
 
@@ -170,6 +175,76 @@ J parseBounded(std::string_view text, const std::string& what, int maxDepth) {
   return std::move(b.root);
 }
 
+// Follows parser events only until the value of one top-level key, then
+// stops the parser: nothing is built and the rest of the text is not read.
+class TopLevelPeek {
+ public:
+  using J = nlohmann::json;
+  using number_integer_t = J::number_integer_t;
+  using number_unsigned_t = J::number_unsigned_t;
+  using number_float_t = J::number_float_t;
+  using string_t = J::string_t;
+  using binary_t = J::binary_t;
+
+  TopLevelPeek(std::string_view key, int maxDepth) : key_(key), maxDepth_(maxDepth) {}
+
+  std::optional<std::string> found;
+  std::string error;
+  bool stopped = false;  // by this handler, not by an error
+
+  bool null() { return value(); }
+  bool boolean(bool) { return value(); }
+  bool number_integer(number_integer_t) { return value(); }
+  bool number_unsigned(number_unsigned_t) { return value(); }
+  bool number_float(number_float_t, const string_t&) { return value(); }
+  bool string(string_t& v) {
+    if (atKey()) found = std::move(v);
+    return value();
+  }
+  bool binary(binary_t&) { return value(); }
+  bool start_object(std::size_t) { return open(true); }
+  bool start_array(std::size_t) { return open(false); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+  bool key(string_t& k) {
+    wanted_ = depth_ == 1 && k == key_;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+    error = malformed(e);
+    return false;
+  }
+
+ private:
+  bool atKey() const { return depth_ == 1 && wanted_; }
+  // A value of the wanted key (of any kind) ends the look, as does a top
+  // level that is no object.
+  bool stop() {
+    stopped = true;
+    return false;
+  }
+  bool value() { return depth_ == 0 || atKey() ? stop() : true; }
+  bool open(bool object) {
+    if (depth_ == 0 && !object) return stop();
+    if (atKey()) return stop();
+    if (depth_ >= maxDepth_) {
+      error = "nested deeper than " + std::to_string(maxDepth_) + " levels";
+      return false;
+    }
+    ++depth_;
+    return true;
+  }
+  bool close() {
+    --depth_;
+    return true;
+  }
+
+  std::string_view key_;
+  int maxDepth_;
+  int depth_ = 0;
+  bool wanted_ = false;
+};
+
 template <class J>
 void brief(const J& j, std::string& out, int depth) {
   constexpr size_t kCap = 80;
@@ -207,6 +282,14 @@ nlohmann::json parseJsonText(std::string_view text, const std::string& what, int
 
 nlohmann::ordered_json parseOrderedJsonText(std::string_view text, const std::string& what, int maxDepth) {
   return parseBounded<nlohmann::ordered_json>(text, what, maxDepth);
+}
+
+std::optional<std::string> peekTopLevelString(std::string_view text, std::string_view key, const std::string& what,
+                                              int maxDepth) {
+  TopLevelPeek peek(key, maxDepth);
+  bool ok = nlohmann::json::sax_parse(text.begin(), text.end(), &peek, nlohmann::json::input_format_t::json, true);
+  if (!ok && !peek.stopped) throw InputFileError(what + ": " + (peek.error.empty() ? "malformed JSON" : peek.error));
+  return std::move(peek.found);
 }
 
 nlohmann::json readJsonInput(const fs::path& file, uint64_t maxBytes) {

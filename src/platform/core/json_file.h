@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -33,6 +34,14 @@ std::string readInputFile(const std::filesystem::path& file, uint64_t maxBytes =
 nlohmann::json parseJsonText(std::string_view text, const std::string& what, int maxDepth = kMaxJsonDepth);
 nlohmann::ordered_json parseOrderedJsonText(std::string_view text, const std::string& what,
                                             int maxDepth = kMaxJsonDepth);
+
+// The string under one key of a top-level object, the text read only as
+// far as that key's value (a scene's name without parsing the scene). Empty
+// when the text is no object or the key is missing or holds no string; text
+// malformed before the value throws as parseJsonText does, and what lies
+// beyond it is not checked.
+std::optional<std::string> peekTopLevelString(std::string_view text, std::string_view key, const std::string& what,
+                                              int maxDepth = kMaxJsonDepth);
 
 // Both: a file read and parsed within the limits, messages naming it.
 nlohmann::json readJsonInput(const std::filesystem::path& file, uint64_t maxBytes = kMaxInputFileBytes);

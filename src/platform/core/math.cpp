@@ -6,8 +6,37 @@ namespace truck {
 
 Quat angleAxis(float degrees, Vec3 axis) { return glm::angleAxis(degrees * kDeg2Rad, glm::normalize(axis)); }
 
+namespace {
+
+// angleAxis about one of the unit axes, to the bit: normalising such an
+// axis leaves it as it is, and a zero angle's sine is the angle itself
+// (signed zero kept) and its cosine 1, as the library's functions return.
+// Euler angles are mostly level (zero x and z), so most turns skip both.
+Quat turnAboutUnitAxis(float degrees, Vec3 axis) {
+  float half = degrees * kDeg2Rad * 0.5f;
+  if (half == 0.f) return Quat(1.f, axis * half);
+  float s = std::sin(half);
+  return Quat(std::cos(half), axis * s);
+}
+
+glm::mat3 rotationMatrix(Quat q) { return glm::mat3_cast(glm::normalize(q)); }
+
+// m[col][row]; the rotation is Ry * Rx * Rz, so row 1 column 2 is -sin(x).
+float sinPitch(const glm::mat3& m) {
+  float sx = -m[2][1];
+  return sx > 1.f ? 1.f : (sx < -1.f ? -1.f : sx);
+}
+
+float yawRadians(const glm::mat3& m, float sx) {
+  auto M = [&](int r, int c) { return m[c][r]; };
+  // Looking straight up or down: the roll folds into the heading.
+  return std::fabs(sx) < 0.99999f ? std::atan2(M(0, 2), M(2, 2)) : std::atan2(-M(2, 0), M(0, 0));
+}
+
+}  // namespace
+
 Quat quatFromEuler(Vec3 d) {
-  return angleAxis(d.y, kUp) * angleAxis(d.x, kRight) * angleAxis(d.z, kForward);
+  return turnAboutUnitAxis(d.y, kUp) * turnAboutUnitAxis(d.x, kRight) * turnAboutUnitAxis(d.z, kForward);
 }
 
 float wrap360(float degrees) {
@@ -23,22 +52,18 @@ float deltaAngle(float a, float b) {
 }
 
 Vec3 eulerFromQuat(Quat q) {
-  // m[col][row]; the rotation is Ry * Rx * Rz, so row 1 column 2 is -sin(x).
-  glm::mat3 m = glm::mat3_cast(glm::normalize(q));
+  glm::mat3 m = rotationMatrix(q);
   auto M = [&](int r, int c) { return m[c][r]; };
-  float sx = -M(1, 2);
-  sx = sx > 1.f ? 1.f : (sx < -1.f ? -1.f : sx);
+  float sx = sinPitch(m);
   float x = std::asin(sx);
-  float y, z;
-  if (std::fabs(sx) < 0.99999f) {
-    y = std::atan2(M(0, 2), M(2, 2));
-    z = std::atan2(M(1, 0), M(1, 1));
-  } else {
-    // Looking straight up or down: the roll folds into the heading.
-    z = 0.f;
-    y = std::atan2(-M(2, 0), M(0, 0));
-  }
+  float y = yawRadians(m, sx);
+  float z = std::fabs(sx) < 0.99999f ? std::atan2(M(1, 0), M(1, 1)) : 0.f;
   return {wrap360(x * kRad2Deg), wrap360(y * kRad2Deg), wrap360(z * kRad2Deg)};
+}
+
+float yawFromQuat(Quat q) {
+  glm::mat3 m = rotationMatrix(q);
+  return wrap360(yawRadians(m, sinPitch(m)) * kRad2Deg);
 }
 
 Quat lookRotation(Vec3 dir, Vec3 up) {

@@ -22,6 +22,8 @@ inline Quat identityQuat() { return Quat(1.f, 0.f, 0.f, 0.f); }
 Quat quatFromEuler(Vec3 degrees);
 // Back to Euler degrees, each in [0, 360), x within 90 degrees of level.
 Vec3 eulerFromQuat(Quat q);
+// Its y alone (the heading), the same to the bit, without the other two.
+float yawFromQuat(Quat q);
 // Points the forward axis along dir with up as near the given up as it can.
 Quat lookRotation(Vec3 dir, Vec3 up = Vec3(0, 1, 0));
 Quat angleAxis(float degrees, Vec3 axis);

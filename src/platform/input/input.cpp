@@ -5,12 +5,24 @@
 
 namespace truck {
 
-float Input::axis(std::string_view name) const {
-  auto it = axes_.find(name);
-  return it == axes_.end() ? 0.f : it->second;
+float* Input::findAxis(std::string_view name) {
+  for (auto& [n, v] : axes_)
+    if (n == name) return &v;
+  return nullptr;
 }
 
-void Input::setAxis(std::string_view name, float value) { axes_[std::string(name)] = value; }
+float& Input::axisSlot(std::string_view name) {
+  if (float* v = findAxis(name)) return *v;
+  return axes_.emplace_back(std::string(name), 0.f).second;
+}
+
+float Input::axis(std::string_view name) const {
+  for (auto& [n, v] : axes_)
+    if (n == name) return v;
+  return 0.f;
+}
+
+void Input::setAxis(std::string_view name, float value) { axisSlot(name) = value; }
 
 void Input::pressKey(std::string_view key) {
   std::string k(key);
@@ -60,8 +72,8 @@ void Input::endTouch(int fingerId, bool canceled) {
 void Input::setPointerPosition(Vec2 p) {
   Vec2 d = p - pointer_;
   pointer_ = p;
-  axes_["Mouse X"] += d.x;
-  axes_["Mouse Y"] += d.y;
+  axisSlot("Mouse X") += d.x;
+  axisSlot("Mouse Y") += d.y;
 }
 
 bool Input::getMouseButton(int button) const {
@@ -85,7 +97,7 @@ void Input::setMouseButton(int button, bool down) {
   buttons_ = down ? buttons_ | bit : buttons_ & ~bit;
 }
 
-void Input::scroll(float amount) { axes_["Mouse ScrollWheel"] += amount; }
+void Input::scroll(float amount) { axisSlot("Mouse ScrollWheel") += amount; }
 
 void Input::drag(Object& target, Vec2 delta, Vec2 from) {
   drags_.push_back(DragEvent{Link<Object>(&target), DragPhase::Begin, from + delta, delta});
@@ -104,9 +116,8 @@ void Input::endFrame() {
   for (auto& k : tapped_) held_.erase(k);
   tapped_.clear();
   // Looked up, never inserted: no allocation per frame.
-  static const std::string perFrame[] = {"Mouse ScrollWheel", "Mouse X", "Mouse Y"};
-  for (auto& name : perFrame)
-    if (auto it = axes_.find(name); it != axes_.end()) it->second = 0.f;
+  for (std::string_view name : {"Mouse ScrollWheel", "Mouse X", "Mouse Y"})
+    if (float* v = findAxis(name)) *v = 0.f;
   buttonsDown_ = buttonsUp_ = 0;
   drags_.clear();
   std::erase_if(touches_, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });

@@ -92,12 +92,12 @@ class Input {
  private:
   Touch* findTouch(int fingerId);
 
-  // Looked up by view, so reading an axis with a long name never allocates.
-  struct AxisHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-  std::unordered_map<std::string, float, AxisHash, std::equal_to<>> axes_;
+  float* findAxis(std::string_view name);  // null when unknown
+  float& axisSlot(std::string_view name);  // added at 0 when new
+
+  // A handful of named axes: a short list searched by view beats hashing
+  // each name, and reading or setting a known axis never allocates.
+  std::vector<std::pair<std::string, float>> axes_;
   std::unordered_set<std::string> down_, held_, tapped_;
   std::vector<Touch> touches_;
   std::vector<DragEvent> drags_;

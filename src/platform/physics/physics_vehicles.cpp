@@ -11,6 +11,7 @@
 #include "platform/physics/vehicle_rig.h"
 #include "platform/physics/wheel_collider.h"
 #include "platform/physics/wheel_raycaster.h"
+#include "platform/physics/wheel_vehicle.h"
 
 namespace truck {
 
@@ -22,9 +23,9 @@ void PhysicsWorld::Impl::buildVehicle(BodyState& b) {
     for (WheelState* w : b.wheels) w->index = -1;
     return;
   }
-  b.raycaster = std::make_unique<WheelRaycaster>(*world, b);
-  btRaycastVehicle::btVehicleTuning tuning;
-  b.vehicle = std::make_unique<btRaycastVehicle>(tuning, b.rb.get(), b.raycaster.get());
+  auto raycaster = std::make_unique<WheelRaycaster>(*world, b);
+  b.vehicle = std::make_unique<WheelVehicle>(b.rb.get(), *raycaster);
+  b.raycaster = std::move(raycaster);
   b.vehicle->setCoordinateSystem(0, 1, 2);
   btTransform inv = bodyPose(b).inverse();
   for (WheelState* w : b.wheels) {

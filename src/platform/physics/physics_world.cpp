@@ -6,7 +6,9 @@
 #include <LinearMath/btThreads.h>
 
 #include <algorithm>
+#include <thread>
 
+#include "platform/physics/physics_thread_pool.h"
 #include "platform/physics/physics_world_impl.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/runtime.h"
@@ -18,12 +20,14 @@ using namespace physics_detail;
 btITaskScheduler* physics_detail::physicsScheduler(int threads) {
   // Made once, on the thread of the first threaded world, and kept for the
   // process: its workers sleep while no world steps.
-  static btITaskScheduler* scheduler = [] {
-    btITaskScheduler* s = btCreateDefaultTaskScheduler();
-    if (s) btSetTaskScheduler(s);
+  static btITaskScheduler* scheduler = []() -> btITaskScheduler* {
+    auto* s = new PhysicsThreadPool(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+    btSetTaskScheduler(s);
     // Bullet takes a scheduler only from the first thread that called into
     // it; from any other the world steps on one thread.
-    return s && btGetTaskScheduler() == s ? s : nullptr;
+    if (btGetTaskScheduler() == s) return s;
+    delete s;
+    return nullptr;
   }();
   if (scheduler && scheduler->getNumThreads() != threads) scheduler->setNumThreads(threads);
   return scheduler;

@@ -81,6 +81,9 @@ class Scene {
   // Counts every placement written to a node of the scene, so a system can
   // tell that nothing was placed between two moments.
   uint64_t placementWrites() const { return placementWrites_; }
+  // Counts the nodes of the scene turned active or inactive in the
+  // hierarchy, so a reader can tell that none has since it last looked.
+  uint64_t activeChanges() const { return activeChanges_; }
   // Active nodes with this tag, in scene order.
   std::vector<SceneNode*> findWithTag(std::string_view tag) const;
 
@@ -163,6 +166,7 @@ class Scene {
   std::vector<std::unique_ptr<SceneNode>> roots_;
   uint64_t treeVersion_;
   uint64_t placementWrites_ = 0;
+  uint64_t activeChanges_ = 0;
   std::vector<GameScript*> scripts_;
   std::vector<GameScript::Wake> wakes_;  // beside scripts_: when each one's routines may be due
   std::vector<GameScript*> pendingStarts_;

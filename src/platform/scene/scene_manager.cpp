@@ -1,5 +1,6 @@
 #include "platform/scene/scene_manager.h"
 
+#include "platform/core/json_file.h"
 #include "platform/scene/runtime.h"
 #include "platform/scene/scene_loader.h"
 
@@ -33,11 +34,15 @@ void SceneManager::setBuildList(std::vector<BuildEntry> list) { build_ = std::mo
 void SceneManager::setBuildFiles(const std::vector<std::filesystem::path>& files) {
   std::vector<BuildEntry> list;
   for (auto& f : files) {
-    Json doc = readJsonFile(f);
-    std::string name = f.stem().string();
-    if (doc.is_object())
-      if (auto it = doc.find("name"); it != doc.end() && it->is_string()) name = it->get<std::string>();
-    list.push_back({name, f});
+    // Only as far as the name: the load reads the whole file and refuses
+    // whatever is wrong further on.
+    std::optional<std::string> name;
+    try {
+      name = peekTopLevelString(readInputFile(f), "name", f.string());
+    } catch (const InputFileError& e) {
+      throw SceneLoadError(e.what());
+    }
+    list.push_back({name ? std::move(*name) : f.stem().string(), f});
   }
   build_ = std::move(list);
 }

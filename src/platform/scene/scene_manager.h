@@ -55,7 +55,9 @@ class SceneManager {
   // The build list, by index.
   void setBuildList(std::vector<BuildEntry> list);
   // The same from files alone: each name is read from its file ("name",
-  // else the file's stem). Throws SceneLoadError for an unreadable file.
+  // else the file's stem). Throws SceneLoadError for an unreadable file or
+  // one malformed before its name; the rest of a file is checked when it
+  // loads.
   void setBuildFiles(const std::vector<std::filesystem::path>& files);
   const std::vector<BuildEntry>& buildList() const { return build_; }
   // The first build index of a scene name, or -1.

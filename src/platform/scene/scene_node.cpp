@@ -10,6 +10,19 @@ namespace truck {
 
 // ---- Transform ----
 
+namespace {
+
+// glm's quaternion times vector, the same operations in the same order, but
+// inlined: the walks up the tree below call it once a level.
+[[gnu::always_inline]] inline Vec3 rotated(const Quat& q, const Vec3& v) {
+  const Vec3 qv(q.x, q.y, q.z);
+  const Vec3 uv(glm::cross(qv, v));
+  const Vec3 uuv(glm::cross(qv, uv));
+  return v + ((uv * q.w) + uuv) * 2.f;
+}
+
+}  // namespace
+
 void Transform::bump() {
   ++version_;
   if (Scene* s = owner_.scene()) ++s->placementWrites_;
@@ -47,31 +60,42 @@ Vec3 Transform::position() const {
 }
 
 Vec3 Transform::transformPoint(Vec3 local) const {
-  Vec3 v = localPosition_ + localRotation_ * (localScale_ * local);
+  Vec3 v = localPosition_ + rotated(localRotation_, localScale_ * local);
   for (SceneNode* p = owner_.parent(); p; p = p->parent()) {
     const Transform& t = p->transform();
-    v = t.localPosition_ + t.localRotation_ * (t.localScale_ * v);
+    v = t.localPosition_ + rotated(t.localRotation_, t.localScale_ * v);
   }
   return v;
 }
 
-Vec3 Transform::inverseTransformPoint(Vec3 world) const {
-  Vec3 s = lossyScale();
-  Vec3 local = glm::inverse(rotation()) * (world - position());
-  return {s.x != 0 ? local.x / s.x : 0.f, s.y != 0 ? local.y / s.y : 0.f, s.z != 0 ? local.z / s.z : 0.f};
-}
-
-Mat4 Transform::localToWorld() const {
-  // position(), rotation() and lossyScale() in one walk up the tree, the
-  // same sums in the same order.
-  Vec3 p = localPosition_, s = localScale_;
-  Quat q = localRotation_;
+void Transform::worldPose(Vec3& p, Quat& q, Vec3& s) const {
+  p = localPosition_;
+  s = localScale_;
+  q = localRotation_;
   for (SceneNode* n = owner_.parent(); n; n = n->parent()) {
     const Transform& t = n->transform();
-    p = t.localPosition_ + t.localRotation_ * (t.localScale_ * p);
+    p = t.localPosition_ + rotated(t.localRotation_, t.localScale_ * p);
     q = t.localRotation_ * q;
     s *= t.localScale_;
   }
+}
+
+Vec3 Transform::toLocal(Vec3 world, Vec3 p, Quat q, Vec3 s) {
+  Vec3 local = glm::inverse(q) * (world - p);
+  return {s.x != 0 ? local.x / s.x : 0.f, s.y != 0 ? local.y / s.y : 0.f, s.z != 0 ? local.z / s.z : 0.f};
+}
+
+Vec3 Transform::inverseTransformPoint(Vec3 world) const {
+  Vec3 p, s;
+  Quat q;
+  worldPose(p, q, s);
+  return toLocal(world, p, q, s);
+}
+
+Mat4 Transform::localToWorld() const {
+  Vec3 p, s;
+  Quat q;
+  worldPose(p, q, s);
   Mat4 m = glm::translate(Mat4(1.f), p) * glm::mat4_cast(q);
   return glm::scale(m, s);
 }
@@ -87,8 +111,19 @@ void Transform::setRotation(Quat q) {
 }
 
 void Transform::setPositionAndRotation(Vec3 p, Quat q) {
-  setPosition(p);
-  setRotation(q);
+  SceneNode* parent = owner_.parent();
+  if (!parent) {
+    setLocalPosition(p);
+    setLocalRotation(q);
+    return;
+  }
+  // The parent's placement once for both, as setPosition and setRotation
+  // would each find it.
+  Vec3 pp, ps;
+  Quat pq;
+  parent->transform().worldPose(pp, pq, ps);
+  setLocalPosition(toLocal(p, pp, pq, ps));
+  setLocalRotation(glm::inverse(pq) * q);
 }
 
 void Transform::lookAt(Vec3 target, Vec3 up) {
@@ -237,6 +272,7 @@ void SceneNode::updateActiveFlags(bool parentActive, std::vector<SceneNode*>& ch
   bool now = scene_ && parentActive && activeSelf_;
   if (now != activeInHierarchy_) {
     activeInHierarchy_ = now;
+    if (scene_) ++scene_->activeChanges_;
     changed.push_back(this);
   }
   for (auto& c : children_) c->updateActiveFlags(now, changed);

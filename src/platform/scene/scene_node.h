@@ -33,6 +33,8 @@ class Transform {
   Vec3 position() const;
   Quat rotation() const;
   Vec3 eulerAngles() const { return eulerFromQuat(rotation()); }
+  // eulerAngles().y, the heading, alone.
+  float eulerY() const { return yawFromQuat(rotation()); }
   // The product of the scales up the tree (ignores shear).
   Vec3 lossyScale() const;
   void setPosition(Vec3 p);
@@ -62,6 +64,11 @@ class Transform {
   friend class Scene;
   friend class SceneNode;
   void bump();
+  // position(), rotation() and lossyScale() in one walk up the tree, the
+  // same sums in the same order as each alone.
+  void worldPose(Vec3& p, Quat& q, Vec3& s) const;
+  // A world point in the frame of a node placed at p, q, s in the world.
+  static Vec3 toLocal(Vec3 world, Vec3 p, Quat q, Vec3 s);
   SceneNode& owner_;
   Vec3 localPosition_{0.f};
   Quat localRotation_ = identityQuat();

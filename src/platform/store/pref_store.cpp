@@ -427,6 +427,7 @@ struct PrefStore::Impl {
   std::vector<PrefBackend::Change> pending;
   std::vector<Entry*> pendingEntries;  // map nodes never move, so pointers stay valid
   std::string saveError;               // why the last save() failed
+  uint64_t writes = 0;                 // values set or deleted, ever
 
   const Entry* find(std::string_view key) const {
     auto it = values.find(key);
@@ -466,6 +467,7 @@ struct PrefStore::Impl {
   }
 
   void record(const std::string& key, Entry& e) {
+    ++writes;
     std::optional<PrefValue> v;
     if (e.present) v = e.value;
     if (e.pending >= 0) {
@@ -525,6 +527,8 @@ std::string PrefStore::getString(std::string_view key, std::string_view def) con
 }
 
 bool PrefStore::hasKey(std::string_view key) const { return impl_->find(key) != nullptr; }
+
+uint64_t PrefStore::writeCount() const { return impl_->writes; }
 
 void PrefStore::setInt(std::string_view key, int32_t value) { impl_->set<int32_t>(key, value); }
 void PrefStore::setFloat(std::string_view key, float value) { impl_->set<float>(key, value); }

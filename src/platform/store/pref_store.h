@@ -62,6 +62,9 @@ class PrefStore {
   float getFloat(std::string_view key, float def = 0.f) const;
   std::string getString(std::string_view key, std::string_view def = {}) const;
   bool hasKey(std::string_view key) const;
+  // Counts the writes that may have changed a value (sets and deletes), so
+  // a reader can tell that every value is as it last read it.
+  uint64_t writeCount() const;
 
   // Visible to every later read at once; durable at the next commit().
   void setInt(std::string_view key, int32_t value);

@@ -2,6 +2,11 @@
 // lights, and a trailer coupled at run time.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
 #include "physics_fixture.h"
 #include "platform/physics/joint.h"
 #include "platform/physics/speedometer.h"
@@ -9,7 +14,10 @@
 #include "platform/physics/trailer_behaviour.h"
 #include "platform/physics/vehicle_light.h"
 #include "platform/physics/vehicle_rig.h"
+#include "platform/physics/physics_state.h"
 #include "platform/physics/wheel_collider.h"
+#include "platform/physics/wheel_raycaster.h"
+#include "platform/physics/wheel_vehicle.h"
 
 namespace truck {
 namespace {
@@ -356,6 +364,228 @@ TEST_F(Towing, AStandingTrailerHoldsItsParkingBrake) {
   step();
   EXPECT_GT(trailerWheels[0]->brakeForce, 0.f);
   EXPECT_EQ(behaviour->towingRig(), nullptr);
+}
+
+
+// Our vehicle against Bullet's own, each in a world of its own built alike:
+// Bullet's steps every wheel ray through a full walk of the broadphase,
+// ours shares one walk between them and works out less of each wheel's
+// transform. Every float the step leaves must be the same, step by step.
+struct Ground {
+  const char* name;
+  bool gap = false;         // the road stops and starts again further on
+  bool bumps = false;       // a ramp, a kerb, a ball, two boxes in one place
+  bool looseBox = false;    // a crate lying in the way
+  bool linkedBox = false;   // ... that the wheels pass through, as if towed
+  bool compound = false;    // the road one body of two boxes
+  float steer = 0.f;        // radians at the front wheels, swung to and fro
+};
+
+class Twin {
+ public:
+  Twin(const Ground& g, bool ours) {
+    world.setGravity(btVector3(0, -9.81f, 0));
+    world.setForceUpdateAllAabbs(false);
+    auto road = [&](btVector3 half, btVector3 at, btQuaternion turn = btQuaternion::getIdentity()) {
+      if (g.compound) {
+        if (!roadShape) roadShape = addShape<btCompoundShape>();
+        roadShape->addChildShape(btTransform(turn, at), addShape<btBoxShape>(half));
+      } else {
+        addBody(addShape<btBoxShape>(half), 0.f, btTransform(turn, at));
+      }
+    };
+    if (g.gap) {
+      road({10, 0.5f, 30}, {0, -0.5f, 20});
+      road({10, 0.5f, 30}, {0, -0.5f, 55.5f});  // a gap of 5.5 m
+      road({10, 0.5f, 30}, {0, -2.5f, 86});     // then a drop
+    } else {
+      road({50, 0.5f, 100}, {0, -0.5f, 50});
+    }
+    if (g.bumps) {
+      road({3, 0.5f, 4}, {1.f, 0.f, 14}, btQuaternion(btVector3(1, 0, 0), -0.12f));  // a ramp
+      road({0.8f, 0.12f, 6}, {-1.2f, 0.12f, 22});                                   // a kerb on the left
+      road({0.8f, 0.12f, 6}, {-1.2f, 0.12f, 22});                                   // and its twin
+      addBody(addShape<btSphereShape>(1.2f), 0.f, btTransform(btQuaternion::getIdentity(), {1.4f, -0.9f, 30}));
+    }
+    if (roadShape) addBody(roadShape, 0.f, btTransform::getIdentity());
+    if (g.looseBox || g.linkedBox) {
+      auto* shape = addShape<btBoxShape>(btVector3(0.6f, 0.25f, 0.6f));
+      btVector3 inertia;
+      shape->calculateLocalInertia(40.f, inertia);
+      crate.rb = std::make_unique<btRigidBody>(40.f, nullptr, shape, inertia);
+      crate.rb->setWorldTransform(btTransform(btQuaternion::getIdentity(), {1.1f, 0.25f, 9}));
+      world.addRigidBody(crate.rb.get());
+      if (g.linkedBox) self.linked.push_back(&crate);
+    }
+
+    auto* chassisShape = addShape<btCompoundShape>();
+    chassisShape->addChildShape(btTransform(btQuaternion::getIdentity(), {0, 0.8f, 0}),
+                                addShape<btBoxShape>(btVector3(1.2f, 0.4f, 3.5f)));
+    btVector3 inertia;
+    chassisShape->calculateLocalInertia(8000.f, inertia);
+    self.rb = std::make_unique<btRigidBody>(8000.f, nullptr, chassisShape, inertia);
+    self.rb->setWorldTransform(btTransform(btQuaternion::getIdentity(), {0, 0.9f, 0}));
+    self.rb->setActivationState(DISABLE_DEACTIVATION);
+    world.addRigidBody(self.rb.get());
+
+    raycaster = std::make_unique<WheelRaycaster>(world, self);
+    if (ours) vehicle = std::make_unique<WheelVehicle>(self.rb.get(), *raycaster);
+    else vehicle = std::make_unique<btRaycastVehicle>(btRaycastVehicle::btVehicleTuning(), self.rb.get(), raycaster.get());
+    vehicle->setCoordinateSystem(0, 1, 2);
+    for (float z : {2.5f, -1.5f, -2.8f})
+      for (float x : {-1.1f, 1.1f}) {
+        btRaycastVehicle::btVehicleTuning t;
+        t.m_suspensionStiffness = 35.f;
+        t.m_suspensionCompression = t.m_suspensionDamping = 4.5f;
+        t.m_maxSuspensionTravelCm = 30.f;
+        t.m_frictionSlip = 1.2f;
+        t.m_maxSuspensionForce = 1e12f;
+        vehicle->addWheel({x, 0, z}, {0, -1, 0}, {-1, 0, 0}, 0.3f, 0.55f, t, z > 0).m_rollInfluence = 0.1f;
+      }
+    world.addAction(vehicle.get());
+  }
+  ~Twin() {
+    world.removeAction(vehicle.get());
+    world.removeRigidBody(self.rb.get());
+    for (auto& b : bodies) world.removeRigidBody(b.get());
+    if (crate.rb) world.removeRigidBody(crate.rb.get());
+  }
+
+  // Drives on: throttle, then braking, then backing; the steering swings.
+  void step(int i, float steer) {
+    float engine = i < 300 ? 16000.f : i < 420 ? 0.f : -9000.f;
+    float brake = i >= 300 && i < 420 ? 400.f : 0.f;
+    for (int w = 0; w < vehicle->getNumWheels(); ++w) {
+      vehicle->applyEngineForce(w >= 2 ? engine : 0.f, w);
+      vehicle->setBrake(brake, w);
+      // Held a while at each of a few angles, then swung on.
+      vehicle->setSteeringValue(w < 2 ? steer * std::round(std::sin(i * 0.02f) * 4.f) / 4.f : 0.f, w);
+    }
+    world.stepSimulation(0.02f, 0, 0.02f);
+  }
+
+  // Every float the step leaves in the chassis, the crate and the wheels.
+  std::vector<uint32_t> state() const {
+    std::vector<float> f;
+    auto vec = [&](const btVector3& v) { f.insert(f.end(), {v.x(), v.y(), v.z()}); };
+    auto body = [&](const btRigidBody& b) {
+      const btTransform& t = b.getWorldTransform();
+      for (int r = 0; r < 3; ++r) vec(t.getBasis()[r]);
+      vec(t.getOrigin());
+      vec(b.getLinearVelocity());
+      vec(b.getAngularVelocity());
+    };
+    body(*self.rb);
+    if (crate.rb) body(*crate.rb);
+    for (int w = 0; w < vehicle->getNumWheels(); ++w) {
+      const btWheelInfo& info = vehicle->getWheelInfo(w);
+      vec(info.m_raycastInfo.m_contactPointWS);
+      vec(info.m_raycastInfo.m_contactNormalWS);
+      vec(info.m_raycastInfo.m_hardPointWS);
+      f.insert(f.end(), {info.m_raycastInfo.m_suspensionLength, info.m_rotation, info.m_deltaRotation,
+                         info.m_skidInfo, info.m_wheelsSuspensionForce, info.m_suspensionRelativeVelocity,
+                         info.m_raycastInfo.m_isInContact ? 1.f : 0.f});
+    }
+    std::vector<uint32_t> bits(f.size());
+    std::memcpy(bits.data(), f.data(), f.size() * sizeof(float));
+    return bits;
+  }
+  const btRaycastVehicle& wheels() const { return *vehicle; }
+  const btRigidBody& chassis() const { return *self.rb; }
+
+ private:
+  template <class S, class... A>
+  S* addShape(A&&... a) {
+    shapes.push_back(std::make_unique<S>(std::forward<A>(a)...));
+    return static_cast<S*>(shapes.back().get());
+  }
+  btRigidBody* addBody(btCollisionShape* shape, float mass, const btTransform& at) {
+    btVector3 inertia(0, 0, 0);
+    if (mass > 0) shape->calculateLocalInertia(mass, inertia);
+    bodies.push_back(std::make_unique<btRigidBody>(mass, nullptr, shape, inertia));
+    bodies.back()->setWorldTransform(at);
+    world.addRigidBody(bodies.back().get());
+    return bodies.back().get();
+  }
+
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  std::vector<std::unique_ptr<btCollisionShape>> shapes;
+  btCompoundShape* roadShape = nullptr;
+  std::vector<std::unique_ptr<btRigidBody>> bodies;
+  BodyState self, crate;  // crate.rb is set when there is one
+  std::unique_ptr<WheelRaycaster> raycaster;
+  std::unique_ptr<btRaycastVehicle> vehicle;
+};
+
+TEST(WheelVehicle, StepsAsBulletsOwnVehicleToTheBit) {
+  const Ground grounds[] = {
+      {"flat, straight"},
+      {"flat, steering", false, false, false, false, false, 0.35f},
+      {"a gap and a drop", true},
+      {"ramp, kerbs in one place and a ball", false, true, false, false, false, 0.2f},
+      {"a crate in the way", false, false, true, false, false, 0.05f},
+      {"a crate the rays pass through", false, false, false, true},
+      {"the road one compound body", true, true, false, false, true, 0.1f},
+  };
+  for (const Ground& g : grounds) {
+    SCOPED_TRACE(g.name);
+    Twin bullet(g, false), ours(g, true);
+    int airborne = 0, tilted = 0;
+    for (int i = 0; i < 600; ++i) {
+      bullet.step(i, g.steer);
+      ours.step(i, g.steer);
+      ASSERT_EQ(bullet.state(), ours.state()) << "step " << i;
+      for (int w = 0; w < ours.wheels().getNumWheels(); ++w) {
+        const btWheelInfo::RaycastInfo& ray = ours.wheels().getWheelInfo(w).m_raycastInfo;
+        airborne += !ray.m_isInContact;
+        tilted += ray.m_isInContact && ray.m_contactNormalWS.y() < 0.999f;
+      }
+    }
+    // The run went somewhere and met what it was meant to meet.
+    EXPECT_GT(ours.chassis().getWorldTransform().getOrigin().length(), 10.f);
+    if (g.gap) {
+      EXPECT_GT(airborne, 0);
+    }
+    if (g.bumps) {
+      EXPECT_GT(tilted, 0);
+    }
+  }
+}
+
+TEST(WheelVehicle, WorksOutTheAxleAsBulletsWheelTransform) {
+  // Zero angles and quarter turns put zeros, of either sign, in the
+  // matrices multiplied; the axle must come out the same to the bit.
+  const float steers[] = {0.f, -0.f, 0.3f, -0.52f, 1e-7f};
+  const float rolls[] = {0.f, -0.f, 1e-3f, 1.5707964f, -3.1415927f, 12.3f, -401.7f};
+  const btQuaternion chassisTurns[] = {btQuaternion::getIdentity(), btQuaternion(btVector3(0, 1, 0), 1.5707964f),
+                                       btQuaternion(btVector3(1, 0.2f, -0.4f), 0.7f),
+                                       btQuaternion(btVector3(0, 0, 1), 3.1415927f)};
+  btBoxShape shape(btVector3(1, 1, 1));
+  btRigidBody chassis(1000.f, nullptr, &shape, btVector3(1, 1, 1));
+  btRaycastVehicle bullet(btRaycastVehicle::btVehicleTuning(), &chassis, nullptr);
+  bullet.setCoordinateSystem(0, 1, 2);
+  bullet.addWheel({1.1f, 0, 2.5f}, {0, -1, 0}, {-1, 0, 0}, 0.3f, 0.55f, btRaycastVehicle::btVehicleTuning(), true);
+  int cases = 0;
+  for (const btQuaternion& turn : chassisTurns)
+    for (float steer : steers)
+      for (float roll : rolls) {
+        chassis.setWorldTransform(btTransform(turn, btVector3(3, 0.5f, -7)));
+        btWheelInfo& wheel = bullet.getWheelInfo(0);
+        wheel.m_steering = steer;
+        wheel.m_rotation = roll;
+        bullet.updateWheelTransform(0, false);
+        const btMatrix3x3& basis = bullet.getWheelTransformWS(0).getBasis();
+        btVector3 want = -btVector3(basis[0][0], basis[1][0], basis[2][0]);
+        btVector3 got = WheelVehicle::axleOf(wheel, 0);
+        for (int k = 0; k < 3; ++k)
+          EXPECT_EQ(std::bit_cast<uint32_t>(got[k]), std::bit_cast<uint32_t>(want[k]))
+              << "steer " << steer << " roll " << roll << " turn " << cases / 35 << " axis " << k;
+        ++cases;
+      }
 }
 
 }  // namespace

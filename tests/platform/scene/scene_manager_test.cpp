@@ -243,5 +243,85 @@ TEST_F(SceneManagerTest, BrokenBackgroundLoadEndsDoneWithItsErrorAndNoChange) {
   EXPECT_TRUE(none->failed());
 }
 
+// The build list reads a file only as far as its name. Where the whole file
+// parses, the name is the one the full parse finds (else the file's stem);
+// text broken before the name is refused with the full parse's message, and
+// text broken after it waits for the load, which refuses it naming the file.
+TEST(BuildFileNames, SameAsTheFullParseAndBrokenFilesStillRefused) {
+  struct Case {
+    const char* text;
+    const char* name;     // the build list's name; null: setBuildFiles throws
+    bool loadRefused;     // the file's full parse (and so its load) fails
+  };
+  const Case cases[] = {
+      {R"({"name": "First", "nodes": []})", "First", false},
+      {R"({"nodes": [{"name": "Deep", "children": [{"name": "Deeper"}]}], "settings": {"screen": [4, 3]}, "name": "Last"})",
+       "Last", false},
+      {R"({"nodes": []})", "s", false},
+      {R"({"name": 5, "nodes": []})", "s", true},
+      {R"({"name": {"name": "Inner"}, "nodes": []})", "s", true},
+      {R"(["name", "List"])", "s", true},
+      {R"("name")", "s", true},
+      {R"({"name": "Esc\u00e9\"q", "nodes": []})", "Esc\xc3\xa9\"q", false},
+      {R"({"name": "Early", "nodes": [ {"name": })", "Early", true},
+      {R"({"name": "Twice", "name": "Again"})", "Twice", true},
+      {R"({"nodes": [ {"name": }, "name": "Late"})", nullptr, true},
+      {R"({"name" "NoColon"})", nullptr, true},
+      {"", nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    testing::TempFiles files;
+    auto file = files.write("s.json", c.text);
+    bool fullParses = true;
+    std::string fullName = "s", fullError;
+    try {
+      Json doc = readJsonFile(file);
+      if (doc.is_object())
+        if (auto it = doc.find("name"); it != doc.end() && it->is_string()) fullName = it->get<std::string>();
+    } catch (const SceneLoadError& e) {
+      fullParses = false;
+      fullError = e.what();
+    }
+    Runtime rt;
+    if (!c.name) {
+      try {
+        rt.scenes().setBuildFiles({file});
+        ADD_FAILURE() << "not refused";
+      } catch (const SceneLoadError& e) {
+        EXPECT_FALSE(fullParses);
+        EXPECT_EQ(std::string(e.what()), fullError);
+      }
+      continue;
+    }
+    rt.scenes().setBuildFiles({file});
+    ASSERT_EQ(rt.scenes().buildList().size(), 1u);
+    std::string name = rt.scenes().buildList()[0].name;
+    EXPECT_EQ(name, c.name);
+    if (fullParses) EXPECT_EQ(name, fullName);
+    if (c.loadRefused) {
+      try {
+        rt.scenes().loadNow(0);
+        ADD_FAILURE() << "the load was not refused";
+      } catch (const SceneLoadError& e) {
+        EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+      }
+    } else {
+      EXPECT_NO_THROW(rt.scenes().loadNow(0));
+    }
+  }
+}
+
+TEST(BuildFileNames, MissingFileIsRefusedByName) {
+  testing::TempFiles files;
+  Runtime rt;
+  try {
+    rt.scenes().setBuildFiles({files.path("gone.json")});
+    ADD_FAILURE() << "not refused";
+  } catch (const SceneLoadError& e) {
+    EXPECT_NE(std::string(e.what()).find("gone.json: no such file"), std::string::npos) << e.what();
+  }
+}
+
 }  // namespace
 }  // namespace truck

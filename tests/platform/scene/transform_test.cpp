@@ -1,6 +1,8 @@
 // Axis and angle conventions of transforms.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <functional>
 
 #include "platform/media/mesh_renderer.h"
@@ -29,6 +31,35 @@ TEST(Angles, PositiveYawTurnsForwardRightAndPositivePitchDown) {
   // z first, then x, then y, about world axes
   Quat q = quatFromEuler({90, 90, 0});
   expectVec(q * kUp, quatFromEuler({0, 90, 0}) * (quatFromEuler({90, 0, 0}) * kUp));
+}
+
+uint32_t bitsOf(float f) { return std::bit_cast<uint32_t>(f); }
+
+void expectSameBits(Quat got, Quat want) {
+  EXPECT_EQ(bitsOf(got.w), bitsOf(want.w));
+  EXPECT_EQ(bitsOf(got.x), bitsOf(want.x));
+  EXPECT_EQ(bitsOf(got.y), bitsOf(want.y));
+  EXPECT_EQ(bitsOf(got.z), bitsOf(want.z));
+}
+
+// Turns from Euler angles skip normalising the unit axes and the sine and
+// cosine of zero angles; the heading alone skips the other two angles.
+// Both give the full sums' floats to the bit, signed zeros included.
+TEST(Angles, ShortcutsAgreeToTheBitWithTheFullSums) {
+  const Vec3 angles[] = {{0, 0, 0},          {-0.f, 0, -0.f},     {0, 137.25f, 0},   {0, -0.f, 0},
+                         {0, 150, -63.5f},   {0, 0, 60 * 0.02f},  {12, 0, 0},        {90, 30, 0},
+                         {-90, 200, 10},     {89.9999f, 45, 45},  {180, -180, 180},  {1e-30f, -1e-30f, 1e-30f},
+                         {720.5f, -1e7f, 3}, {-45, 359.99f, -0.f}};
+  for (Vec3 e : angles) {
+    SCOPED_TRACE(testing::Message() << e.x << " " << e.y << " " << e.z);
+    Quat full = glm::angleAxis(e.y * kDeg2Rad, glm::normalize(kUp)) * glm::angleAxis(e.x * kDeg2Rad, glm::normalize(kRight)) *
+                glm::angleAxis(e.z * kDeg2Rad, glm::normalize(kForward));
+    Quat q = quatFromEuler(e);
+    expectSameBits(q, full);
+    EXPECT_EQ(bitsOf(yawFromQuat(q)), bitsOf(eulerFromQuat(q).y));
+    Quat unnormalised(2.f * q.w, 2.f * q.x, 2.f * q.y, 2.f * q.z);
+    EXPECT_EQ(bitsOf(yawFromQuat(unnormalised)), bitsOf(eulerFromQuat(unnormalised).y));
+  }
 }
 
 TEST(Angles, LookRotationPointsForwardWithWorldUp) {
@@ -69,12 +100,14 @@ TEST(TransformTree, PathsFindNodesByNameAndIndex) {
   EXPECT_EQ(second.path(), "/List/Item");
 }
 
-TEST(TransformTree, LocalToWorldAgreesToTheBitWithItsParts) {
+// The one-walk forms give what the separate walks give, to the bit.
+TEST(TransformTree, OneWalkFormsAgreeToTheBitWithTheirParts) {
   Runtime rt;
   Scene& s = rt.scene();
   SceneNode& a = s.createNode("A");
   SceneNode& b = s.createNode("B", &a);
   SceneNode& c = s.createNode("C", &b);
+  SceneNode& twin = s.createNode("Twin", &b);
   a.transform().setLocalPosition({103.7f, -2.1f, 55.3f});
   a.transform().setLocalEulerAngles({3, 71, 0});
   b.transform().setLocalScale({1.5f, 0.7f, 2.f});
@@ -88,11 +121,35 @@ TEST(TransformTree, LocalToWorldAgreesToTheBitWithItsParts) {
   Mat4 m = t.localToWorld();
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) EXPECT_EQ(m[i][j], parts[i][j]) << i << "," << j;
+
+  // A world point into B's frame, and C placed and turned at once against
+  // its twin placed, then turned; with a flat B too (a scale of zero).
+  for (float flat : {0.7f, 0.f}) {
+    b.transform().setLocalScale({1.5f, flat, 2.f});
+    for (Vec3 w : {Vec3(0, 0, 0), Vec3(103.4f, 3.2f, 50.4f), Vec3(1e6f, -1e-6f, 7.f)}) {
+      SCOPED_TRACE(testing::Message() << flat << ": " << w.x << " " << w.y << " " << w.z);
+      const Transform& tb = b.transform();
+      Vec3 sc = tb.lossyScale();
+      Vec3 l = glm::inverse(tb.rotation()) * (w - tb.position());
+      Vec3 want{sc.x != 0 ? l.x / sc.x : 0.f, sc.y != 0 ? l.y / sc.y : 0.f, sc.z != 0 ? l.z / sc.z : 0.f};
+      Vec3 got = tb.inverseTransformPoint(w);
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(bitsOf(got[i]), bitsOf(want[i])) << i;
+
+      Quat turn = quatFromEuler({w.x, 33, -w.z});
+      c.transform().setPositionAndRotation(w, turn);
+      twin.transform().setPosition(w);
+      twin.transform().setRotation(turn);
+      for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(bitsOf(c.transform().localPosition()[i]), bitsOf(twin.transform().localPosition()[i])) << i;
+      expectSameBits(c.transform().localRotation(), twin.transform().localRotation());
+    }
+  }
 }
 
 // What a list gathered from the tree can go by: the tree version for
 // nodes and components joining, leaving or moving, the subtree version for
-// placements below a node.
+// placements below a node, the count of active changes for nodes turning
+// on or off in the hierarchy.
 TEST(TransformTree, VersionsTellWhatChanged) {
   Runtime rt;
   Scene& s = rt.scene();
@@ -105,25 +162,29 @@ TEST(TransformTree, VersionsTellWhatChanged) {
   struct Step {
     const char* what;
     std::function<void()> act;
-    bool tree, top, other;  // which versions change
+    bool tree, top, other, active;  // which versions change
   } steps[] = {
-      {"leaf moves", [&] { leaf.transform().setLocalPosition({1, 2, 3}); }, false, true, false},
-      {"mid turns", [&] { mid.transform().setLocalEulerAngles({0, 30, 0}); }, false, true, false},
-      {"top scales", [&] { top.transform().setLocalScale({2, 2, 2}); }, false, true, false},
-      {"other moves", [&] { other.transform().setPosition({5, 0, 0}); }, false, false, true},
-      {"switched off", [&] { mid.setActive(false); }, false, false, false},
-      {"a component joins", [&] { leaf.add<MeshRenderer>(); }, true, false, false},
-      {"a node joins", [&] { s.createNode("New", &mid); }, true, false, false},
+      {"leaf moves", [&] { leaf.transform().setLocalPosition({1, 2, 3}); }, false, true, false, false},
+      {"mid turns", [&] { mid.transform().setLocalEulerAngles({0, 30, 0}); }, false, true, false, false},
+      {"top scales", [&] { top.transform().setLocalScale({2, 2, 2}); }, false, true, false, false},
+      {"other moves", [&] { other.transform().setPosition({5, 0, 0}); }, false, false, true, false},
+      {"switched off", [&] { mid.setActive(false); }, false, false, false, true},
+      {"switched off again", [&] { mid.setActive(false); }, false, false, false, false},
+      {"off under an inactive parent", [&] { leaf.setActive(false); }, false, false, false, false},
+      {"on under an inactive parent", [&] { leaf.setActive(true); }, false, false, false, false},
+      {"a component joins", [&] { leaf.add<MeshRenderer>(); }, true, false, false, false},
+      {"a node joins", [&] { s.createNode("New", &mid); }, true, false, false, false},
       // The tree version tells of the one it left.
-      {"a node changes parents", [&] { leaf.setParent(&other); }, true, false, true},
-      {"a node goes", [&] { s.destroy(*mid.children()[0]); s.processDestroyed(); }, true, false, false},
+      {"a node changes parents", [&] { leaf.setParent(&other); }, true, false, true, true},
+      {"a node goes", [&] { s.destroy(*mid.children()[0]); s.processDestroyed(); }, true, false, false, false},
   };
   for (auto& step : steps) {
-    uint64_t tree = s.treeVersion(), t = top.subtreeVersion(), o = other.subtreeVersion();
+    uint64_t tree = s.treeVersion(), t = top.subtreeVersion(), o = other.subtreeVersion(), a = s.activeChanges();
     step.act();
     EXPECT_EQ(s.treeVersion() != tree, step.tree) << step.what;
     EXPECT_EQ(top.subtreeVersion() != t, step.top) << step.what;
     EXPECT_EQ(other.subtreeVersion() != o, step.other) << step.what;
+    EXPECT_EQ(s.activeChanges() != a, step.active) << step.what;
   }
 }
 

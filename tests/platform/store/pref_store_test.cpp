@@ -118,6 +118,36 @@ TEST_F(PrefStoreTest, DeletedKeysAreMissingAndEntriesListTheRestSorted) {
   EXPECT_FALSE(store->hasKey("a"));
 }
 
+// A reader that saw the same write count sees the same values: every
+// change moves the count; a write that changes nothing may leave it.
+TEST_F(PrefStoreTest, TheWriteCountMovesWithEveryChange) {
+  auto store = PrefStore::inMemory();
+  store->setInt("a", 1);
+  store->commit();
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool moves;
+  } steps[] = {
+      {"the same int, committed", [&] { store->setInt("a", 1); }, false},
+      {"another int", [&] { store->setInt("a", 2); }, true},
+      {"a new key", [&] { store->setFloat("f", 0.f); }, true},
+      {"minus zero for zero", [&] { store->setFloat("f", -0.f); }, true},
+      {"another kind", [&] { store->setString("a", "two"); }, true},
+      {"deleted", [&] { store->deleteKey("a"); }, true},
+      {"deleted again", [&] { store->deleteKey("a"); }, false},
+      {"a key never set deleted", [&] { store->deleteKey("never"); }, false},
+      {"set after deleting", [&] { store->setString("a", "two"); }, true},
+      {"all deleted", [&] { store->deleteAll(); }, true},
+      {"read", [&] { (void)store->getInt("a"); }, false},
+  };
+  for (auto& step : steps) {
+    uint64_t before = store->writeCount();
+    step.act();
+    EXPECT_EQ(store->writeCount() != before, step.moves) << step.what;
+  }
+}
+
 // Records what the store hands its backend.
 class RecordingBackend : public PrefBackend {
  public:

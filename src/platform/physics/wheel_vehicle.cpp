@@ -1,0 +1,280 @@
+#include "platform/physics/wheel_vehicle.h"
+
+#include "platform/physics/wheel_raycaster.h"
+
+// Every sum below is Bullet's own (btRaycastVehicle.cpp), term for term and
+// in its order, so that a step gives the very same floats.
+
+namespace truck {
+
+namespace {
+
+// The ground under a wheel is always Bullet's fixed body (rayCast says so):
+// no mass, no turning, standing still. Its terms in Bullet's sums are zeros
+// added to a positive figure, or taken from a velocity, which leaves the
+// figure as it was; they are left out.
+
+// The impulse that stops a wheel rolling, shared by the wheels down
+// (Bullet's btWheelContactPoint and calcRollingFriction).
+btScalar rollingFriction(const btRigidBody& chassis, const btVector3& pos, const btVector3& dir, btScalar maxImpulse,
+                         int wheelsOnGround) {
+  btScalar denom0 = chassis.computeImpulseDenominator(pos, dir);
+  btScalar relaxation = 1.f;
+  btScalar jacDiagABInv = relaxation / denom0;
+  btVector3 relPos1 = pos - chassis.getCenterOfMassPosition();
+  btVector3 vel = chassis.getVelocityInLocalPoint(relPos1);
+  btScalar vrel = dir.dot(vel);
+  btScalar j1 = -vrel * jacDiagABInv / btScalar(wheelsOnGround);
+  btSetMin(j1, maxImpulse);
+  btSetMax(j1, -maxImpulse);
+  return j1;
+}
+
+// The sideways impulse at a wheel (Bullet's resolveSingleBilateral).
+btScalar sideImpulse(const btRigidBody& chassis, const btVector3& pos, const btVector3& normal) {
+  btScalar normalLenSqr = normal.length2();
+  if (normalLenSqr > btScalar(1.1)) return btScalar(0.);
+  btVector3 relPos1 = pos - chassis.getCenterOfMassPosition();
+  btVector3 vel = chassis.getVelocityInLocalPoint(relPos1);
+  // The diagonal of Bullet's jacobian entry.
+  btVector3 aJ = chassis.getCenterOfMassTransform().getBasis().transpose() * (relPos1.cross(normal));
+  btVector3 minvJt = chassis.getInvInertiaDiagLocal() * aJ;
+  btScalar jacDiagAB = chassis.getInvMass() + minvJt.dot(aJ);
+  btScalar jacDiagABInv = btScalar(1.) / jacDiagAB;
+  btScalar relVel = normal.dot(vel);
+  btScalar contactDamping = btScalar(0.2);
+  return -contactDamping * relVel * jacDiagABInv;
+}
+
+}  // namespace
+
+WheelVehicle::WheelVehicle(btRigidBody* chassis, WheelRaycaster& raycaster)
+    : btRaycastVehicle(btVehicleTuning(), chassis, &raycaster), raycaster_(raycaster) {}
+
+btVector3 WheelVehicle::axleOf(const btWheelInfo& wheel, int r) {
+  btVector3 up = -wheel.m_raycastInfo.m_wheelDirectionWS;
+  const btVector3& right = wheel.m_raycastInfo.m_wheelAxleWS;
+  btQuaternion rotatingOrn(right, -wheel.m_rotation);
+  btMatrix3x3 rotatingMat(rotatingOrn);
+  // Unsteered, Bullet's steering matrix is the identity but for the signs
+  // of its zeros (the sine of a zero angle is a zero, its cosine 1), and
+  // those leave every entry of the product that is not itself a zero as it
+  // was: the product is the rolling matrix, when that holds no zero.
+  bool plain = wheel.m_steering == 0;
+  for (int i = 0; i < 3 && plain; ++i)
+    plain = rotatingMat[i][0] != 0 && rotatingMat[i][1] != 0 && rotatingMat[i][2] != 0;
+  btMatrix3x3 turned = plain ? rotatingMat : btMatrix3x3(btQuaternion(up, wheel.m_steering)) * rotatingMat;
+  // A column of a product reads the same column of its right factor only:
+  // the up and forward columns of Bullet's basis are left out.
+  btMatrix3x3 basis2(0, 0, 0, 0, 0, 0, 0, 0, 0);
+  basis2[0][r] = -right[0];
+  basis2[1][r] = -right[1];
+  basis2[2][r] = -right[2];
+  btMatrix3x3 basis = turned * basis2;
+  return -btVector3(basis[0][r], basis[1][r], basis[2][r]);
+}
+
+// Bullet's rayCast, in two halves: the wheel placed on the chassis (all
+// wheels first, for the box their rays lie in), then its ray cast, with the
+// ground body fetched once a step.
+void WheelVehicle::placeWheel(btWheelInfo& wheel) {
+  btWheelInfo::RaycastInfo& ray = wheel.m_raycastInfo;
+  ray.m_isInContact = false;
+  const btTransform& chassisTrans = getChassisWorldTransform();
+  ray.m_hardPointWS = chassisTrans(wheel.m_chassisConnectionPointCS);
+  ray.m_wheelDirectionWS = chassisTrans.getBasis() * wheel.m_wheelDirectionCS;
+  ray.m_wheelAxleWS = chassisTrans.getBasis() * wheel.m_wheelAxleCS;
+}
+
+void WheelVehicle::castWheel(btWheelInfo& wheel, btRigidBody& ground) {
+  btWheelInfo::RaycastInfo& ray = wheel.m_raycastInfo;
+  btScalar raylen = wheel.getSuspensionRestLength() + wheel.m_wheelsRadius;
+  btVector3 rayvector = ray.m_wheelDirectionWS * (raylen);
+  const btVector3& source = ray.m_hardPointWS;
+  ray.m_contactPointWS = source + rayvector;
+  const btVector3& target = ray.m_contactPointWS;
+  btVehicleRaycaster::btVehicleRaycasterResult rayResults;
+  void* object = raycaster_.castRay(source, target, rayResults);
+  ray.m_groundObject = nullptr;
+  if (!object) {
+    // At rest, in the air.
+    ray.m_suspensionLength = wheel.getSuspensionRestLength();
+    wheel.m_suspensionRelativeVelocity = btScalar(0.0);
+    ray.m_contactNormalWS = -ray.m_wheelDirectionWS;
+    wheel.m_clippedInvContactDotSuspension = btScalar(1.0);
+    return;
+  }
+  btScalar param = rayResults.m_distFraction;
+  ray.m_contactNormalWS = rayResults.m_hitNormalInWorld;
+  ray.m_isInContact = true;
+  ray.m_groundObject = &ground;
+  btScalar hitDistance = param * raylen;
+  ray.m_suspensionLength = hitDistance - wheel.m_wheelsRadius;
+  btScalar minSuspensionLength = wheel.getSuspensionRestLength() - wheel.m_maxSuspensionTravelCm * btScalar(0.01);
+  btScalar maxSuspensionLength = wheel.getSuspensionRestLength() + wheel.m_maxSuspensionTravelCm * btScalar(0.01);
+  if (ray.m_suspensionLength < minSuspensionLength) ray.m_suspensionLength = minSuspensionLength;
+  if (ray.m_suspensionLength > maxSuspensionLength) ray.m_suspensionLength = maxSuspensionLength;
+  ray.m_contactPointWS = rayResults.m_hitPointInWorld;
+  btScalar denominator = ray.m_contactNormalWS.dot(ray.m_wheelDirectionWS);
+  btVector3 relpos = ray.m_contactPointWS - getRigidBody()->getCenterOfMassPosition();
+  btVector3 chassisVelocityAtContactPoint = getRigidBody()->getVelocityInLocalPoint(relpos);
+  btScalar projVel = ray.m_contactNormalWS.dot(chassisVelocityAtContactPoint);
+  if (denominator >= btScalar(-0.1)) {
+    wheel.m_suspensionRelativeVelocity = btScalar(0.0);
+    wheel.m_clippedInvContactDotSuspension = btScalar(1.0) / btScalar(0.1);
+  } else {
+    btScalar inv = btScalar(-1.) / denominator;
+    wheel.m_suspensionRelativeVelocity = projVel * inv;
+    wheel.m_clippedInvContactDotSuspension = inv;
+  }
+}
+
+void WheelVehicle::updateVehicle(btScalar step) {
+  // Bullet first places every wheel (updateWheelTransform); rayCast places
+  // each again from the same chassis, and the friction reads the axle only.
+  btRigidBody* chassis = getRigidBody();
+  const int n = getNumWheels();
+  btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+  for (int i = 0; i < n; ++i) {
+    btWheelInfo& wheel = m_wheelInfo[i];
+    placeWheel(wheel);
+    const btVector3& from = wheel.m_raycastInfo.m_hardPointWS;
+    btVector3 to = from + wheel.m_raycastInfo.m_wheelDirectionWS * (wheel.getSuspensionRestLength() + wheel.m_wheelsRadius);
+    lo.setMin(from);
+    lo.setMin(to);
+    hi.setMax(from);
+    hi.setMax(to);
+  }
+  if (n) raycaster_.gather(lo, hi);
+  btRigidBody& ground = getFixedBody();
+  for (int i = 0; i < n; ++i) castWheel(m_wheelInfo[i], ground);
+  raycaster_.forget();
+
+  updateSuspension(step);
+
+  for (int i = 0; i < n; ++i) {
+    btWheelInfo& wheel = m_wheelInfo[i];
+    btScalar suspensionForce = wheel.m_wheelsSuspensionForce;
+    if (suspensionForce > wheel.m_maxSuspensionForce) suspensionForce = wheel.m_maxSuspensionForce;
+    btVector3 impulse = wheel.m_raycastInfo.m_contactNormalWS * suspensionForce * step;
+    btVector3 relpos = wheel.m_raycastInfo.m_contactPointWS - chassis->getCenterOfMassPosition();
+    chassis->applyImpulse(impulse, relpos);
+  }
+
+  updateFriction(step);
+
+  const int fwdAxis = getForwardAxis();
+  for (int i = 0; i < n; ++i) {
+    btWheelInfo& wheel = m_wheelInfo[i];
+    btVector3 relpos = wheel.m_raycastInfo.m_hardPointWS - chassis->getCenterOfMassPosition();
+    btVector3 vel = chassis->getVelocityInLocalPoint(relpos);
+    if (wheel.m_raycastInfo.m_isInContact) {
+      const btTransform& chassisWorldTransform = getChassisWorldTransform();
+      btVector3 fwd(chassisWorldTransform.getBasis()[0][fwdAxis], chassisWorldTransform.getBasis()[1][fwdAxis],
+                    chassisWorldTransform.getBasis()[2][fwdAxis]);
+      btScalar proj = fwd.dot(wheel.m_raycastInfo.m_contactNormalWS);
+      fwd -= wheel.m_raycastInfo.m_contactNormalWS * proj;
+      btScalar proj2 = fwd.dot(vel);
+      wheel.m_deltaRotation = (proj2 * step) / (wheel.m_wheelsRadius);
+      wheel.m_rotation += wheel.m_deltaRotation;
+    } else {
+      wheel.m_rotation += wheel.m_deltaRotation;
+    }
+    wheel.m_deltaRotation *= btScalar(0.99);  // a wheel in the air slows
+  }
+}
+
+void WheelVehicle::updateFriction(btScalar timeStep) {
+  // The impulses that keep the wheels from sliding sideways.
+  const int numWheel = getNumWheels();
+  if (!numWheel) return;
+  btRigidBody* chassis = getRigidBody();
+  forwardWS_.resize(numWheel);
+  axle_.resize(numWheel);
+  forwardImpulse_.resize(numWheel);
+  sideImpulse_.resize(numWheel);
+
+  int numWheelsOnGround = 0;
+  for (int i = 0; i < numWheel; ++i) {
+    if (m_wheelInfo[i].m_raycastInfo.m_groundObject) numWheelsOnGround++;
+    sideImpulse_[i] = btScalar(0.);
+    forwardImpulse_[i] = btScalar(0.);
+  }
+
+  for (int i = 0; i < numWheel; ++i) {
+    btWheelInfo& wheelInfo = m_wheelInfo[i];
+    auto* groundObject = static_cast<btRigidBody*>(wheelInfo.m_raycastInfo.m_groundObject);
+    if (!groundObject) continue;
+    axle_[i] = axleOf(wheelInfo, getRightAxis());
+    const btVector3& surfNormalWS = wheelInfo.m_raycastInfo.m_contactNormalWS;
+    btScalar proj = axle_[i].dot(surfNormalWS);
+    axle_[i] -= surfNormalWS * proj;
+    axle_[i] = axle_[i].normalize();
+    forwardWS_[i] = surfNormalWS.cross(axle_[i]);
+    forwardWS_[i].normalize();
+    sideImpulse_[i] = sideImpulse(*chassis, wheelInfo.m_raycastInfo.m_contactPointWS, axle_[i]);
+    // (Bullet scales it by a stiffness of 1 here.)
+  }
+
+  btScalar sideFactor = btScalar(1.);
+  btScalar fwdFactor = 0.5;
+  bool sliding = false;
+  for (int wheel = 0; wheel < numWheel; ++wheel) {
+    btWheelInfo& wheelInfo = m_wheelInfo[wheel];
+    auto* groundObject = static_cast<btRigidBody*>(wheelInfo.m_raycastInfo.m_groundObject);
+    btScalar rolling = 0.f;
+    if (groundObject) {
+      if (wheelInfo.m_engineForce != 0.f) {
+        rolling = wheelInfo.m_engineForce * timeStep;
+      } else {
+        btScalar defaultRollingFrictionImpulse = 0.f;
+        btScalar maxImpulse = wheelInfo.m_brake ? wheelInfo.m_brake : defaultRollingFrictionImpulse;
+        rolling = rollingFriction(*chassis, wheelInfo.m_raycastInfo.m_contactPointWS, forwardWS_[wheel], maxImpulse,
+                                  numWheelsOnGround);
+      }
+    }
+    forwardImpulse_[wheel] = btScalar(0.);
+    wheelInfo.m_skidInfo = btScalar(1.);
+    if (groundObject) {
+      btScalar maximp = wheelInfo.m_wheelsSuspensionForce * timeStep * wheelInfo.m_frictionSlip;
+      btScalar maximpSide = maximp;
+      btScalar maximpSquared = maximp * maximpSide;
+      forwardImpulse_[wheel] = rolling;
+      btScalar x = (forwardImpulse_[wheel]) * fwdFactor;
+      btScalar y = (sideImpulse_[wheel]) * sideFactor;
+      btScalar impulseSquared = (x * x + y * y);
+      if (impulseSquared > maximpSquared) {
+        sliding = true;
+        btScalar factor = maximp / btSqrt(impulseSquared);
+        wheelInfo.m_skidInfo *= factor;
+      }
+    }
+  }
+
+  if (sliding)
+    for (int wheel = 0; wheel < numWheel; ++wheel)
+      if (sideImpulse_[wheel] != btScalar(0.) && m_wheelInfo[wheel].m_skidInfo < btScalar(1.)) {
+        forwardImpulse_[wheel] *= m_wheelInfo[wheel].m_skidInfo;
+        sideImpulse_[wheel] *= m_wheelInfo[wheel].m_skidInfo;
+      }
+
+  const int upAxis = getUpAxis();
+  for (int wheel = 0; wheel < numWheel; ++wheel) {
+    btWheelInfo& wheelInfo = m_wheelInfo[wheel];
+    btVector3 rel_pos = wheelInfo.m_raycastInfo.m_contactPointWS - chassis->getCenterOfMassPosition();
+    if (forwardImpulse_[wheel] != btScalar(0.))
+      chassis->applyImpulse(forwardWS_[wheel] * (forwardImpulse_[wheel]), rel_pos);
+    if (sideImpulse_[wheel] != btScalar(0.)) {
+      auto* groundObject = static_cast<btRigidBody*>(wheelInfo.m_raycastInfo.m_groundObject);
+      btVector3 rel_pos2 = wheelInfo.m_raycastInfo.m_contactPointWS - groundObject->getCenterOfMassPosition();
+      btVector3 sideImp = axle_[wheel] * sideImpulse_[wheel];
+      // Rolling influence about the chassis' own up, whichever way it faces.
+      btVector3 vChassisWorldUp = chassis->getCenterOfMassTransform().getBasis().getColumn(upAxis);
+      rel_pos -= vChassisWorldUp * (vChassisWorldUp.dot(rel_pos) * (1.f - wheelInfo.m_rollInfluence));
+      chassis->applyImpulse(sideImp, rel_pos);
+      groundObject->applyImpulse(-sideImp, rel_pos2);
+    }
+  }
+}
+
+}  // namespace truck

@@ -1,0 +1,36 @@
+// Bullet's raycast vehicle, stepped as Bullet steps it, float for float,
+// with less work: the wheels' rays share one walk of the broadphase, each
+// wheel is placed once a step (Bullet places it twice), and of its world
+// transform only the axle, which the friction reads, is worked out.
+//
+// What is not kept: getWheelTransformWS (each wheel's m_worldTransform) and
+// getCurrentSpeedKmHour hold what they held before the first update; the
+// game reads neither.
+#pragma once
+#include <btBulletDynamicsCommon.h>
+
+namespace truck {
+
+class WheelRaycaster;
+
+class WheelVehicle : public btRaycastVehicle {
+ public:
+  WheelVehicle(btRigidBody* chassis, WheelRaycaster& raycaster);
+  void updateVehicle(btScalar step) override;
+  void updateFriction(btScalar timeStep) override;
+
+  // The axle of a wheel as updateWheelTransform leaves it in the right
+  // axis' column of the wheel's basis (negated), from the wheel's ray
+  // directions as placed.
+  static btVector3 axleOf(const btWheelInfo& wheel, int rightAxis);
+
+ private:
+  void placeWheel(btWheelInfo& wheel);
+  void castWheel(btWheelInfo& wheel, btRigidBody& ground);
+
+  WheelRaycaster& raycaster_;
+  btAlignedObjectArray<btVector3> forwardWS_, axle_;
+  btAlignedObjectArray<btScalar> forwardImpulse_, sideImpulse_;
+};
+
+}  // namespace truck

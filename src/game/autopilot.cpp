@@ -301,15 +301,14 @@ class Pilot {
     return v;
   }
 
-  // The depot of that number, found again only when the tree changes.
+  // The depot of that number, found again only when the number or the tree
+  // changes.
   SceneNode* depot(const Scene& s, int number) {
-    if (number != depotNumber_ || &s != depotScene_ || s.treeVersion() != depotTree_) {
-      depot_ = s.findNode("/Depots/D" + std::to_string(number));
+    if (number != depotNumber_) {
+      depot_ = Found{"/Depots/D" + std::to_string(number)};
       depotNumber_ = number;
-      depotScene_ = &s;
-      depotTree_ = s.treeVersion();
     }
-    return depot_;
+    return depot_.in(s);
   }
 
   // Prints a top-level UI panel's texts when it comes into view.
@@ -372,7 +371,7 @@ class Pilot {
   // A node looked for by path every frame, found again only when the tree
   // changes (nothing renames a node in play).
   struct Found {
-    std::string_view path;
+    std::string path;
     const Scene* scene = nullptr;
     uint64_t tree = 0;
     SceneNode* node = nullptr;
@@ -393,9 +392,7 @@ class Pilot {
   SceneList<VehicleRig> rigs_;  // on the truck
   uint64_t storeWrites_ = ~0ull;
   std::vector<std::pair<std::string_view, int>> storeInts_;  // read since the store's last write
-  SceneNode* depot_ = nullptr;
-  const Scene* depotScene_ = nullptr;
-  uint64_t depotTree_ = 0;
+  Found depot_;
   int depotNumber_ = -1;
   bool viewed_ = false;
   static constexpr double kGiveUpAfter = 900;  // game seconds without progress; the longest jobs take about 320

@@ -51,27 +51,57 @@ btScalar sideImpulse(const btRigidBody& chassis, const btVector3& pos, const btV
 WheelVehicle::WheelVehicle(btRigidBody* chassis, WheelRaycaster& raycaster)
     : btRaycastVehicle(btVehicleTuning(), chassis, &raycaster), raycaster_(raycaster) {}
 
-btVector3 WheelVehicle::axleOf(const btWheelInfo& wheel, int r) {
-  btVector3 up = -wheel.m_raycastInfo.m_wheelDirectionWS;
+namespace {
+
+// Bullet's btMatrix3x3(btQuaternion(axis, angle)), term for term; the
+// quaternion's fourth figure and the matrix' padding are not worked out.
+struct Turn {
+  btScalar m[3][3];
+};
+
+Turn turnAbout(const btVector3& axis, btScalar angle) {
+  btScalar d = btSqrt(axis.x() * axis.x() + axis.y() * axis.y() + axis.z() * axis.z());
+  btScalar half = angle * btScalar(0.5);
+  btScalar s = btSin(half) / d;
+  btScalar x = axis.x() * s, y = axis.y() * s, z = axis.z() * s, w = btCos(half);
+  btScalar s2 = btScalar(2.0) / (x * x + y * y + z * z + w * w);
+  btScalar xs = x * s2, ys = y * s2, zs = z * s2;
+  btScalar wx = w * xs, wy = w * ys, wz = w * zs;
+  btScalar xx = x * xs, xy = x * ys, xz = x * zs;
+  btScalar yy = y * ys, yz = y * zs, zz = z * zs;
+  return {{{btScalar(1.0) - (yy + zz), xy - wz, xz + wy},
+           {xy + wz, btScalar(1.0) - (xx + zz), yz - wx},
+           {xz - wy, yz + wx, btScalar(1.0) - (xx + yy)}}};
+}
+
+}  // namespace
+
+btVector3 WheelVehicle::axleOf(const btWheelInfo& wheel, int) {
   const btVector3& right = wheel.m_raycastInfo.m_wheelAxleWS;
-  btQuaternion rotatingOrn(right, -wheel.m_rotation);
-  btMatrix3x3 rotatingMat(rotatingOrn);
+  const Turn roll = turnAbout(right, -wheel.m_rotation);
   // Unsteered, Bullet's steering matrix is the identity but for the signs
   // of its zeros (the sine of a zero angle is a zero, its cosine 1), and
   // those leave every entry of the product that is not itself a zero as it
   // was: the product is the rolling matrix, when that holds no zero.
   bool plain = wheel.m_steering == 0;
-  for (int i = 0; i < 3 && plain; ++i)
-    plain = rotatingMat[i][0] != 0 && rotatingMat[i][1] != 0 && rotatingMat[i][2] != 0;
-  btMatrix3x3 turned = plain ? rotatingMat : btMatrix3x3(btQuaternion(up, wheel.m_steering)) * rotatingMat;
-  // A column of a product reads the same column of its right factor only:
-  // the up and forward columns of Bullet's basis are left out.
-  btMatrix3x3 basis2(0, 0, 0, 0, 0, 0, 0, 0, 0);
-  basis2[0][r] = -right[0];
-  basis2[1][r] = -right[1];
-  basis2[2][r] = -right[2];
-  btMatrix3x3 basis = turned * basis2;
-  return -btVector3(basis[0][r], basis[1][r], basis[2][r]);
+  for (int i = 0; i < 3 && plain; ++i) plain = roll.m[i][0] != 0 && roll.m[i][1] != 0 && roll.m[i][2] != 0;
+  Turn turned;
+  const Turn* t = &roll;
+  if (!plain) {
+    // Bullet's steering matrix times the rolling one.
+    const Turn steer = turnAbout(-wheel.m_raycastInfo.m_wheelDirectionWS, wheel.m_steering);
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j)
+        turned.m[i][j] = roll.m[0][j] * steer.m[i][0] + roll.m[1][j] * steer.m[i][1] + roll.m[2][j] * steer.m[i][2];
+    t = &turned;
+  }
+  // The wheel's basis is that times a matrix whose right axis' column is
+  // the negated axle; a column of a product reads the same column of its
+  // right factor only, so the others (zeros) are left out.
+  const btScalar b0 = -right.x(), b1 = -right.y(), b2 = -right.z();
+  return btVector3(-(b0 * t->m[0][0] + b1 * t->m[0][1] + b2 * t->m[0][2]),
+                   -(b0 * t->m[1][0] + b1 * t->m[1][1] + b2 * t->m[1][2]),
+                   -(b0 * t->m[2][0] + b1 * t->m[2][1] + b2 * t->m[2][2]));
 }
 
 // Bullet's rayCast, in two halves: the wheel placed on the chassis (all

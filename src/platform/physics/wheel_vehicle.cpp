@@ -2,6 +2,8 @@
 
 #include "platform/physics/wheel_raycaster.h"
 
+#include <algorithm>
+
 // Every sum below is Bullet's own (btRaycastVehicle.cpp), term for term and
 // in its order, so that a step gives the very same floats.
 
@@ -15,14 +17,16 @@ namespace {
 // figure as it was; they are left out.
 
 // The impulse that stops a wheel rolling, shared by the wheels down
-// (Bullet's btWheelContactPoint and calcRollingFriction).
-btScalar rollingFriction(const btRigidBody& chassis, const btVector3& pos, const btVector3& dir, btScalar maxImpulse,
-                         int wheelsOnGround) {
-  btScalar denom0 = chassis.computeImpulseDenominator(pos, dir);
+// (Bullet's btWheelContactPoint and calcRollingFriction), from the contact
+// relative to the chassis' centre and the chassis' velocity there.
+btScalar rollingFriction(const btRigidBody& chassis, const btVector3& relPos1, const btVector3& vel,
+                         const btVector3& dir, btScalar maxImpulse, int wheelsOnGround) {
+  // Bullet's computeImpulseDenominator.
+  btVector3 c0 = relPos1.cross(dir);
+  btVector3 vec = (c0 * chassis.getInvInertiaTensorWorld()).cross(relPos1);
+  btScalar denom0 = chassis.getInvMass() + dir.dot(vec);
   btScalar relaxation = 1.f;
   btScalar jacDiagABInv = relaxation / denom0;
-  btVector3 relPos1 = pos - chassis.getCenterOfMassPosition();
-  btVector3 vel = chassis.getVelocityInLocalPoint(relPos1);
   btScalar vrel = dir.dot(vel);
   btScalar j1 = -vrel * jacDiagABInv / btScalar(wheelsOnGround);
   btSetMin(j1, maxImpulse);
@@ -30,12 +34,12 @@ btScalar rollingFriction(const btRigidBody& chassis, const btVector3& pos, const
   return j1;
 }
 
-// The sideways impulse at a wheel (Bullet's resolveSingleBilateral).
-btScalar sideImpulse(const btRigidBody& chassis, const btVector3& pos, const btVector3& normal) {
+// The sideways impulse at a wheel (Bullet's resolveSingleBilateral), from
+// the same.
+btScalar sideImpulse(const btRigidBody& chassis, const btVector3& relPos1, const btVector3& vel,
+                     const btVector3& normal) {
   btScalar normalLenSqr = normal.length2();
   if (normalLenSqr > btScalar(1.1)) return btScalar(0.);
-  btVector3 relPos1 = pos - chassis.getCenterOfMassPosition();
-  btVector3 vel = chassis.getVelocityInLocalPoint(relPos1);
   // The diagonal of Bullet's jacobian entry.
   btVector3 aJ = chassis.getCenterOfMassTransform().getBasis().transpose() * (relPos1.cross(normal));
   btVector3 minvJt = chassis.getInvInertiaDiagLocal() * aJ;
@@ -107,10 +111,9 @@ btVector3 WheelVehicle::axleOf(const btWheelInfo& wheel, int) {
 // Bullet's rayCast, in two halves: the wheel placed on the chassis (all
 // wheels first, for the box their rays lie in), then its ray cast, with the
 // ground body fetched once a step.
-void WheelVehicle::placeWheel(btWheelInfo& wheel) {
+void WheelVehicle::placeWheel(btWheelInfo& wheel, const btTransform& chassisTrans) {
   btWheelInfo::RaycastInfo& ray = wheel.m_raycastInfo;
   ray.m_isInContact = false;
-  const btTransform& chassisTrans = getChassisWorldTransform();
   ray.m_hardPointWS = chassisTrans(wheel.m_chassisConnectionPointCS);
   ray.m_wheelDirectionWS = chassisTrans.getBasis() * wheel.m_wheelDirectionCS;
   ray.m_wheelAxleWS = chassisTrans.getBasis() * wheel.m_wheelAxleCS;
@@ -118,7 +121,8 @@ void WheelVehicle::placeWheel(btWheelInfo& wheel) {
 
 void WheelVehicle::castWheel(btWheelInfo& wheel, btRigidBody& ground) {
   btWheelInfo::RaycastInfo& ray = wheel.m_raycastInfo;
-  btScalar raylen = wheel.getSuspensionRestLength() + wheel.m_wheelsRadius;
+  const btScalar restLength = wheel.m_suspensionRestLength1;  // getSuspensionRestLength(), not inlined
+  btScalar raylen = restLength + wheel.m_wheelsRadius;
   btVector3 rayvector = ray.m_wheelDirectionWS * (raylen);
   const btVector3& source = ray.m_hardPointWS;
   ray.m_contactPointWS = source + rayvector;
@@ -128,7 +132,7 @@ void WheelVehicle::castWheel(btWheelInfo& wheel, btRigidBody& ground) {
   ray.m_groundObject = nullptr;
   if (!object) {
     // At rest, in the air.
-    ray.m_suspensionLength = wheel.getSuspensionRestLength();
+    ray.m_suspensionLength = restLength;
     wheel.m_suspensionRelativeVelocity = btScalar(0.0);
     ray.m_contactNormalWS = -ray.m_wheelDirectionWS;
     wheel.m_clippedInvContactDotSuspension = btScalar(1.0);
@@ -140,8 +144,8 @@ void WheelVehicle::castWheel(btWheelInfo& wheel, btRigidBody& ground) {
   ray.m_groundObject = &ground;
   btScalar hitDistance = param * raylen;
   ray.m_suspensionLength = hitDistance - wheel.m_wheelsRadius;
-  btScalar minSuspensionLength = wheel.getSuspensionRestLength() - wheel.m_maxSuspensionTravelCm * btScalar(0.01);
-  btScalar maxSuspensionLength = wheel.getSuspensionRestLength() + wheel.m_maxSuspensionTravelCm * btScalar(0.01);
+  btScalar minSuspensionLength = restLength - wheel.m_maxSuspensionTravelCm * btScalar(0.01);
+  btScalar maxSuspensionLength = restLength + wheel.m_maxSuspensionTravelCm * btScalar(0.01);
   if (ray.m_suspensionLength < minSuspensionLength) ray.m_suspensionLength = minSuspensionLength;
   if (ray.m_suspensionLength > maxSuspensionLength) ray.m_suspensionLength = maxSuspensionLength;
   ray.m_contactPointWS = rayResults.m_hitPointInWorld;
@@ -164,18 +168,21 @@ void WheelVehicle::updateVehicle(btScalar step) {
   // each again from the same chassis, and the friction reads the axle only.
   btRigidBody* chassis = getRigidBody();
   const int n = getNumWheels();
-  btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+  const btTransform& chassisTrans = getChassisWorldTransform();
+  // The box of the rays is only looked in, not worked with: any order of
+  // its minima and maxima does.
+  btScalar lo[3] = {BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT}, hi[3] = {-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT};
   for (int i = 0; i < n; ++i) {
     btWheelInfo& wheel = m_wheelInfo[i];
-    placeWheel(wheel);
+    placeWheel(wheel, chassisTrans);
     const btVector3& from = wheel.m_raycastInfo.m_hardPointWS;
-    btVector3 to = from + wheel.m_raycastInfo.m_wheelDirectionWS * (wheel.getSuspensionRestLength() + wheel.m_wheelsRadius);
-    lo.setMin(from);
-    lo.setMin(to);
-    hi.setMax(from);
-    hi.setMax(to);
+    btVector3 to = from + wheel.m_raycastInfo.m_wheelDirectionWS * (wheel.m_suspensionRestLength1 + wheel.m_wheelsRadius);
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = std::min(lo[k], std::min(from[k], to[k]));
+      hi[k] = std::max(hi[k], std::max(from[k], to[k]));
+    }
   }
-  if (n) raycaster_.gather(lo, hi);
+  if (n) raycaster_.gather(btVector3(lo[0], lo[1], lo[2]), btVector3(hi[0], hi[1], hi[2]));
   btRigidBody& ground = getFixedBody();
   for (int i = 0; i < n; ++i) castWheel(m_wheelInfo[i], ground);
   raycaster_.forget();
@@ -194,14 +201,14 @@ void WheelVehicle::updateVehicle(btScalar step) {
   updateFriction(step);
 
   const int fwdAxis = getForwardAxis();
+  const btVector3 chassisFwd(chassisTrans.getBasis()[0][fwdAxis], chassisTrans.getBasis()[1][fwdAxis],
+                             chassisTrans.getBasis()[2][fwdAxis]);
   for (int i = 0; i < n; ++i) {
     btWheelInfo& wheel = m_wheelInfo[i];
-    btVector3 relpos = wheel.m_raycastInfo.m_hardPointWS - chassis->getCenterOfMassPosition();
-    btVector3 vel = chassis->getVelocityInLocalPoint(relpos);
     if (wheel.m_raycastInfo.m_isInContact) {
-      const btTransform& chassisWorldTransform = getChassisWorldTransform();
-      btVector3 fwd(chassisWorldTransform.getBasis()[0][fwdAxis], chassisWorldTransform.getBasis()[1][fwdAxis],
-                    chassisWorldTransform.getBasis()[2][fwdAxis]);
+      btVector3 relpos = wheel.m_raycastInfo.m_hardPointWS - chassis->getCenterOfMassPosition();
+      btVector3 vel = chassis->getVelocityInLocalPoint(relpos);
+      btVector3 fwd = chassisFwd;
       btScalar proj = fwd.dot(wheel.m_raycastInfo.m_contactNormalWS);
       fwd -= wheel.m_raycastInfo.m_contactNormalWS * proj;
       btScalar proj2 = fwd.dot(vel);
@@ -215,26 +222,36 @@ void WheelVehicle::updateVehicle(btScalar step) {
 }
 
 void WheelVehicle::updateFriction(btScalar timeStep) {
-  // The impulses that keep the wheels from sliding sideways.
+  // The impulses that keep the wheels from sliding sideways. Bullet works
+  // out the sideways and the rolling impulses in two rounds over the wheels,
+  // and the contact's offset and velocity in each; nothing is applied until
+  // both are done, so one round, with those worked out once, gives the same.
   const int numWheel = getNumWheels();
   if (!numWheel) return;
   btRigidBody* chassis = getRigidBody();
   forwardWS_.resize(numWheel);
   axle_.resize(numWheel);
+  relPos_.resize(numWheel);
   forwardImpulse_.resize(numWheel);
   sideImpulse_.resize(numWheel);
 
   int numWheelsOnGround = 0;
-  for (int i = 0; i < numWheel; ++i) {
+  for (int i = 0; i < numWheel; ++i)
     if (m_wheelInfo[i].m_raycastInfo.m_groundObject) numWheelsOnGround++;
-    sideImpulse_[i] = btScalar(0.);
-    forwardImpulse_[i] = btScalar(0.);
-  }
 
+  const btVector3& centre = chassis->getCenterOfMassPosition();
+  btScalar sideFactor = btScalar(1.);
+  btScalar fwdFactor = 0.5;
+  bool sliding = false;
   for (int i = 0; i < numWheel; ++i) {
     btWheelInfo& wheelInfo = m_wheelInfo[i];
-    auto* groundObject = static_cast<btRigidBody*>(wheelInfo.m_raycastInfo.m_groundObject);
-    if (!groundObject) continue;
+    sideImpulse_[i] = btScalar(0.);
+    forwardImpulse_[i] = btScalar(0.);
+    wheelInfo.m_skidInfo = btScalar(1.);
+    if (!wheelInfo.m_raycastInfo.m_groundObject) continue;
+    const btVector3& contact = wheelInfo.m_raycastInfo.m_contactPointWS;
+    relPos_[i] = contact - centre;
+    const btVector3 vel = chassis->getVelocityInLocalPoint(relPos_[i]);
     axle_[i] = axleOf(wheelInfo, getRightAxis());
     const btVector3& surfNormalWS = wheelInfo.m_raycastInfo.m_contactNormalWS;
     btScalar proj = axle_[i].dot(surfNormalWS);
@@ -242,42 +259,28 @@ void WheelVehicle::updateFriction(btScalar timeStep) {
     axle_[i] = axle_[i].normalize();
     forwardWS_[i] = surfNormalWS.cross(axle_[i]);
     forwardWS_[i].normalize();
-    sideImpulse_[i] = sideImpulse(*chassis, wheelInfo.m_raycastInfo.m_contactPointWS, axle_[i]);
+    sideImpulse_[i] = sideImpulse(*chassis, relPos_[i], vel, axle_[i]);
     // (Bullet scales it by a stiffness of 1 here.)
-  }
 
-  btScalar sideFactor = btScalar(1.);
-  btScalar fwdFactor = 0.5;
-  bool sliding = false;
-  for (int wheel = 0; wheel < numWheel; ++wheel) {
-    btWheelInfo& wheelInfo = m_wheelInfo[wheel];
-    auto* groundObject = static_cast<btRigidBody*>(wheelInfo.m_raycastInfo.m_groundObject);
-    btScalar rolling = 0.f;
-    if (groundObject) {
-      if (wheelInfo.m_engineForce != 0.f) {
-        rolling = wheelInfo.m_engineForce * timeStep;
-      } else {
-        btScalar defaultRollingFrictionImpulse = 0.f;
-        btScalar maxImpulse = wheelInfo.m_brake ? wheelInfo.m_brake : defaultRollingFrictionImpulse;
-        rolling = rollingFriction(*chassis, wheelInfo.m_raycastInfo.m_contactPointWS, forwardWS_[wheel], maxImpulse,
-                                  numWheelsOnGround);
-      }
+    btScalar rolling;
+    if (wheelInfo.m_engineForce != 0.f) {
+      rolling = wheelInfo.m_engineForce * timeStep;
+    } else {
+      btScalar defaultRollingFrictionImpulse = 0.f;
+      btScalar maxImpulse = wheelInfo.m_brake ? wheelInfo.m_brake : defaultRollingFrictionImpulse;
+      rolling = rollingFriction(*chassis, relPos_[i], vel, forwardWS_[i], maxImpulse, numWheelsOnGround);
     }
-    forwardImpulse_[wheel] = btScalar(0.);
-    wheelInfo.m_skidInfo = btScalar(1.);
-    if (groundObject) {
-      btScalar maximp = wheelInfo.m_wheelsSuspensionForce * timeStep * wheelInfo.m_frictionSlip;
-      btScalar maximpSide = maximp;
-      btScalar maximpSquared = maximp * maximpSide;
-      forwardImpulse_[wheel] = rolling;
-      btScalar x = (forwardImpulse_[wheel]) * fwdFactor;
-      btScalar y = (sideImpulse_[wheel]) * sideFactor;
-      btScalar impulseSquared = (x * x + y * y);
-      if (impulseSquared > maximpSquared) {
-        sliding = true;
-        btScalar factor = maximp / btSqrt(impulseSquared);
-        wheelInfo.m_skidInfo *= factor;
-      }
+    btScalar maximp = wheelInfo.m_wheelsSuspensionForce * timeStep * wheelInfo.m_frictionSlip;
+    btScalar maximpSide = maximp;
+    btScalar maximpSquared = maximp * maximpSide;
+    forwardImpulse_[i] = rolling;
+    btScalar x = (forwardImpulse_[i]) * fwdFactor;
+    btScalar y = (sideImpulse_[i]) * sideFactor;
+    btScalar impulseSquared = (x * x + y * y);
+    if (impulseSquared > maximpSquared) {
+      sliding = true;
+      btScalar factor = maximp / btSqrt(impulseSquared);
+      wheelInfo.m_skidInfo *= factor;
     }
   }
 
@@ -288,21 +291,25 @@ void WheelVehicle::updateFriction(btScalar timeStep) {
         sideImpulse_[wheel] *= m_wheelInfo[wheel].m_skidInfo;
       }
 
-  const int upAxis = getUpAxis();
+  // Rolling influence about the chassis' own up, whichever way it faces.
+  const btVector3 vChassisWorldUp = chassis->getCenterOfMassTransform().getBasis().getColumn(getUpAxis());
   for (int wheel = 0; wheel < numWheel; ++wheel) {
+    // Impulses are only ever set for wheels on the ground, whose offset was
+    // worked out above.
     btWheelInfo& wheelInfo = m_wheelInfo[wheel];
-    btVector3 rel_pos = wheelInfo.m_raycastInfo.m_contactPointWS - chassis->getCenterOfMassPosition();
     if (forwardImpulse_[wheel] != btScalar(0.))
-      chassis->applyImpulse(forwardWS_[wheel] * (forwardImpulse_[wheel]), rel_pos);
+      chassis->applyImpulse(forwardWS_[wheel] * (forwardImpulse_[wheel]), relPos_[wheel]);
     if (sideImpulse_[wheel] != btScalar(0.)) {
-      auto* groundObject = static_cast<btRigidBody*>(wheelInfo.m_raycastInfo.m_groundObject);
-      btVector3 rel_pos2 = wheelInfo.m_raycastInfo.m_contactPointWS - groundObject->getCenterOfMassPosition();
+      btVector3 rel_pos = relPos_[wheel];
       btVector3 sideImp = axle_[wheel] * sideImpulse_[wheel];
-      // Rolling influence about the chassis' own up, whichever way it faces.
-      btVector3 vChassisWorldUp = chassis->getCenterOfMassTransform().getBasis().getColumn(upAxis);
       rel_pos -= vChassisWorldUp * (vChassisWorldUp.dot(rel_pos) * (1.f - wheelInfo.m_rollInfluence));
       chassis->applyImpulse(sideImp, rel_pos);
-      groundObject->applyImpulse(-sideImp, rel_pos2);
+      // The ground, Bullet's fixed body, takes nothing (no mass).
+      auto* groundObject = static_cast<btRigidBody*>(wheelInfo.m_raycastInfo.m_groundObject);
+      if (groundObject->getInvMass() != btScalar(0.)) {
+        btVector3 rel_pos2 = wheelInfo.m_raycastInfo.m_contactPointWS - groundObject->getCenterOfMassPosition();
+        groundObject->applyImpulse(-sideImp, rel_pos2);
+      }
     }
   }
 }

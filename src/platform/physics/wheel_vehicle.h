@@ -25,11 +25,11 @@ class WheelVehicle : public btRaycastVehicle {
   static btVector3 axleOf(const btWheelInfo& wheel, int rightAxis);
 
  private:
-  void placeWheel(btWheelInfo& wheel);
+  void placeWheel(btWheelInfo& wheel, const btTransform& chassisTrans);
   void castWheel(btWheelInfo& wheel, btRigidBody& ground);
 
   WheelRaycaster& raycaster_;
-  btAlignedObjectArray<btVector3> forwardWS_, axle_;
+  btAlignedObjectArray<btVector3> forwardWS_, axle_, relPos_;  // relPos_: contact less the chassis' centre
   btAlignedObjectArray<btScalar> forwardImpulse_, sideImpulse_;
 };
 

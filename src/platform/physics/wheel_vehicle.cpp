@@ -2,6 +2,8 @@
 
 #include "platform/physics/wheel_raycaster.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 
 // Every sum below is Bullet's own (btRaycastVehicle.cpp), term for term and
@@ -16,18 +18,109 @@ namespace {
 // added to a positive figure, or taken from a velocity, which leaves the
 // figure as it was; they are left out.
 
+// Bullet's vector sums, four floats at a time. Each lane works out the very
+// float Bullet's scalar code does, from the same operands in the same order
+// (only a product's factors may swap, which leaves it as it is); the fourth
+// lane is scratch and never stored into Bullet's state.
+using F4 = __m128;
+
+F4 load(const btVector3& v) { return _mm_loadu_ps(v.m_floats); }
+void keep(btVector3& to, F4 v) { _mm_storeu_ps(to.m_floats, v); }  // our own scratch only
+btVector3 vec(F4 v) {
+  alignas(16) float f[4];
+  _mm_store_ps(f, v);
+  return btVector3(f[0], f[1], f[2]);
+}
+// Writes x, y and z of a velocity, leaving the fourth figure as Bullet's +=
+// does (the body hands its velocities out as const only).
+void writeXyz(const btVector3& to, F4 v) {
+  alignas(16) float f[4];
+  _mm_store_ps(f, v);
+  btScalar* t = const_cast<btScalar*>(to.m_floats);
+  t[0] = f[0];
+  t[1] = f[1];
+  t[2] = f[2];
+}
+F4 splat(btScalar s) { return _mm_set1_ps(s); }
+template <int i>
+F4 lane(F4 v) {
+  return _mm_shuffle_ps(v, v, _MM_SHUFFLE(i, i, i, i));
+}
+F4 yzx(F4 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 2, 1)); }
+F4 zxy(F4 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 1, 0, 2)); }
+F4 add(F4 a, F4 b) { return _mm_add_ps(a, b); }
+F4 sub(F4 a, F4 b) { return _mm_sub_ps(a, b); }
+F4 mul(F4 a, F4 b) { return _mm_mul_ps(a, b); }
+// btVector3::cross.
+F4 cross(F4 a, F4 b) { return sub(mul(yzx(a), zxy(b)), mul(zxy(a), yzx(b))); }
+// btVector3::dot: (x + y) + z of the products.
+btScalar dot(F4 a, F4 b) {
+  F4 p = mul(a, b);
+  return (_mm_cvtss_f32(p) + _mm_cvtss_f32(lane<1>(p))) + _mm_cvtss_f32(lane<2>(p));
+}
+// m[0] * v.x + m[1] * v.y + m[2] * v.z, lane by lane: a vector times a
+// matrix given its rows, a matrix times a vector given its columns, or a
+// transposed matrix times a vector given the rows.
+F4 combine(const F4 (&m)[3], F4 v) {
+  return add(add(mul(m[0], lane<0>(v)), mul(m[1], lane<1>(v))), mul(m[2], lane<2>(v)));
+}
+// btVector3::normalize: divided by its length, as a product by its inverse.
+F4 normalized(F4 v) { return mul(v, splat(btScalar(1.0) / btSqrt(dot(v, v)))); }
+
+// The chassis while the wheels push it: its velocities are kept here between
+// the impulses of a round and written back at its end (an impulse changes
+// nothing else of it).
+struct Chassis {
+  btRigidBody& rb;
+  F4 centre, lin, ang, linFactor, angFactor, invDiagLocal, invMassV;
+  btScalar invMass;
+  F4 inertiaRows[3], inertiaColumns[3], basisRows[3];
+
+  explicit Chassis(btRigidBody& b) : rb(b) {
+    centre = load(b.getCenterOfMassPosition());
+    lin = load(b.getLinearVelocity());
+    ang = load(b.getAngularVelocity());
+    linFactor = load(b.getLinearFactor());
+    angFactor = load(b.getAngularFactor());
+    invDiagLocal = load(b.getInvInertiaDiagLocal());
+    invMass = b.getInvMass();
+    invMassV = splat(invMass);
+    const btMatrix3x3& inertia = b.getInvInertiaTensorWorld();
+    const btMatrix3x3& basis = b.getCenterOfMassTransform().getBasis();
+    for (int i = 0; i < 3; ++i) {
+      inertiaRows[i] = load(inertia[i]);
+      inertiaColumns[i] = load(inertia.getColumn(i));
+      basisRows[i] = load(basis[i]);
+    }
+  }
+  // btRigidBody::getVelocityInLocalPoint.
+  F4 velocityAt(F4 rel) const { return add(lin, cross(ang, rel)); }
+  // btRigidBody::applyImpulse (its angular factor, a vector, always tests
+  // true there).
+  void push(F4 impulse, F4 rel) {
+    if (invMass == btScalar(0.)) return;
+    F4 scaled = mul(impulse, linFactor);
+    lin = add(lin, mul(scaled, invMassV));
+    ang = add(ang, mul(combine(inertiaColumns, cross(rel, scaled)), angFactor));
+  }
+  void write() const {
+    writeXyz(rb.getLinearVelocity(), lin);
+    writeXyz(rb.getAngularVelocity(), ang);
+  }
+};
+
 // The impulse that stops a wheel rolling, shared by the wheels down
 // (Bullet's btWheelContactPoint and calcRollingFriction), from the contact
 // relative to the chassis' centre and the chassis' velocity there.
-btScalar rollingFriction(const btRigidBody& chassis, const btVector3& relPos1, const btVector3& vel,
-                         const btVector3& dir, btScalar maxImpulse, int wheelsOnGround) {
+btScalar rollingFriction(const Chassis& chassis, F4 relPos1, F4 vel, F4 dir, btScalar maxImpulse,
+                         int wheelsOnGround) {
   // Bullet's computeImpulseDenominator.
-  btVector3 c0 = relPos1.cross(dir);
-  btVector3 vec = (c0 * chassis.getInvInertiaTensorWorld()).cross(relPos1);
-  btScalar denom0 = chassis.getInvMass() + dir.dot(vec);
+  F4 c0 = cross(relPos1, dir);
+  F4 vec = cross(combine(chassis.inertiaRows, c0), relPos1);
+  btScalar denom0 = chassis.invMass + dot(dir, vec);
   btScalar relaxation = 1.f;
   btScalar jacDiagABInv = relaxation / denom0;
-  btScalar vrel = dir.dot(vel);
+  btScalar vrel = dot(dir, vel);
   btScalar j1 = -vrel * jacDiagABInv / btScalar(wheelsOnGround);
   btSetMin(j1, maxImpulse);
   btSetMax(j1, -maxImpulse);
@@ -36,16 +129,16 @@ btScalar rollingFriction(const btRigidBody& chassis, const btVector3& relPos1, c
 
 // The sideways impulse at a wheel (Bullet's resolveSingleBilateral), from
 // the same.
-btScalar sideImpulse(const btRigidBody& chassis, const btVector3& relPos1, const btVector3& vel,
-                     const btVector3& normal) {
-  btScalar normalLenSqr = normal.length2();
+btScalar sideImpulse(const Chassis& chassis, F4 relPos1, F4 vel, F4 normal) {
+  btScalar normalLenSqr = dot(normal, normal);
   if (normalLenSqr > btScalar(1.1)) return btScalar(0.);
-  // The diagonal of Bullet's jacobian entry.
-  btVector3 aJ = chassis.getCenterOfMassTransform().getBasis().transpose() * (relPos1.cross(normal));
-  btVector3 minvJt = chassis.getInvInertiaDiagLocal() * aJ;
-  btScalar jacDiagAB = chassis.getInvMass() + minvJt.dot(aJ);
+  // The diagonal of Bullet's jacobian entry: the chassis' basis, transposed,
+  // times the offset across the normal.
+  F4 aJ = combine(chassis.basisRows, cross(relPos1, normal));
+  F4 minvJt = mul(chassis.invDiagLocal, aJ);
+  btScalar jacDiagAB = chassis.invMass + dot(minvJt, aJ);
   btScalar jacDiagABInv = btScalar(1.) / jacDiagAB;
-  btScalar relVel = normal.dot(vel);
+  btScalar relVel = dot(normal, vel);
   btScalar contactDamping = btScalar(0.2);
   return -contactDamping * relVel * jacDiagABInv;
 }
@@ -189,29 +282,32 @@ void WheelVehicle::updateVehicle(btScalar step) {
 
   updateSuspension(step);
 
-  for (int i = 0; i < n; ++i) {
-    btWheelInfo& wheel = m_wheelInfo[i];
-    btScalar suspensionForce = wheel.m_wheelsSuspensionForce;
-    if (suspensionForce > wheel.m_maxSuspensionForce) suspensionForce = wheel.m_maxSuspensionForce;
-    btVector3 impulse = wheel.m_raycastInfo.m_contactNormalWS * suspensionForce * step;
-    btVector3 relpos = wheel.m_raycastInfo.m_contactPointWS - chassis->getCenterOfMassPosition();
-    chassis->applyImpulse(impulse, relpos);
+  {
+    Chassis pushed(*chassis);
+    for (int i = 0; i < n; ++i) {
+      btWheelInfo& wheel = m_wheelInfo[i];
+      btScalar suspensionForce = wheel.m_wheelsSuspensionForce;
+      if (suspensionForce > wheel.m_maxSuspensionForce) suspensionForce = wheel.m_maxSuspensionForce;
+      F4 impulse = mul(mul(load(wheel.m_raycastInfo.m_contactNormalWS), splat(suspensionForce)), splat(step));
+      pushed.push(impulse, sub(load(wheel.m_raycastInfo.m_contactPointWS), pushed.centre));
+    }
+    pushed.write();
   }
 
   updateFriction(step);
 
   const int fwdAxis = getForwardAxis();
-  const btVector3 chassisFwd(chassisTrans.getBasis()[0][fwdAxis], chassisTrans.getBasis()[1][fwdAxis],
-                             chassisTrans.getBasis()[2][fwdAxis]);
+  const F4 chassisFwd = load(btVector3(chassisTrans.getBasis()[0][fwdAxis], chassisTrans.getBasis()[1][fwdAxis],
+                                       chassisTrans.getBasis()[2][fwdAxis]));
+  const Chassis rolled(*chassis);
   for (int i = 0; i < n; ++i) {
     btWheelInfo& wheel = m_wheelInfo[i];
     if (wheel.m_raycastInfo.m_isInContact) {
-      btVector3 relpos = wheel.m_raycastInfo.m_hardPointWS - chassis->getCenterOfMassPosition();
-      btVector3 vel = chassis->getVelocityInLocalPoint(relpos);
-      btVector3 fwd = chassisFwd;
-      btScalar proj = fwd.dot(wheel.m_raycastInfo.m_contactNormalWS);
-      fwd -= wheel.m_raycastInfo.m_contactNormalWS * proj;
-      btScalar proj2 = fwd.dot(vel);
+      F4 vel = rolled.velocityAt(sub(load(wheel.m_raycastInfo.m_hardPointWS), rolled.centre));
+      F4 normal = load(wheel.m_raycastInfo.m_contactNormalWS);
+      btScalar proj = dot(chassisFwd, normal);
+      F4 fwd = sub(chassisFwd, mul(normal, splat(proj)));
+      btScalar proj2 = dot(fwd, vel);
       wheel.m_deltaRotation = (proj2 * step) / (wheel.m_wheelsRadius);
       wheel.m_rotation += wheel.m_deltaRotation;
     } else {
@@ -228,7 +324,7 @@ void WheelVehicle::updateFriction(btScalar timeStep) {
   // both are done, so one round, with those worked out once, gives the same.
   const int numWheel = getNumWheels();
   if (!numWheel) return;
-  btRigidBody* chassis = getRigidBody();
+  Chassis chassis(*getRigidBody());
   forwardWS_.resize(numWheel);
   axle_.resize(numWheel);
   relPos_.resize(numWheel);
@@ -239,7 +335,6 @@ void WheelVehicle::updateFriction(btScalar timeStep) {
   for (int i = 0; i < numWheel; ++i)
     if (m_wheelInfo[i].m_raycastInfo.m_groundObject) numWheelsOnGround++;
 
-  const btVector3& centre = chassis->getCenterOfMassPosition();
   btScalar sideFactor = btScalar(1.);
   btScalar fwdFactor = 0.5;
   bool sliding = false;
@@ -249,17 +344,17 @@ void WheelVehicle::updateFriction(btScalar timeStep) {
     forwardImpulse_[i] = btScalar(0.);
     wheelInfo.m_skidInfo = btScalar(1.);
     if (!wheelInfo.m_raycastInfo.m_groundObject) continue;
-    const btVector3& contact = wheelInfo.m_raycastInfo.m_contactPointWS;
-    relPos_[i] = contact - centre;
-    const btVector3 vel = chassis->getVelocityInLocalPoint(relPos_[i]);
-    axle_[i] = axleOf(wheelInfo, getRightAxis());
-    const btVector3& surfNormalWS = wheelInfo.m_raycastInfo.m_contactNormalWS;
-    btScalar proj = axle_[i].dot(surfNormalWS);
-    axle_[i] -= surfNormalWS * proj;
-    axle_[i] = axle_[i].normalize();
-    forwardWS_[i] = surfNormalWS.cross(axle_[i]);
-    forwardWS_[i].normalize();
-    sideImpulse_[i] = sideImpulse(*chassis, relPos_[i], vel, axle_[i]);
+    const F4 rel = sub(load(wheelInfo.m_raycastInfo.m_contactPointWS), chassis.centre);
+    const F4 vel = chassis.velocityAt(rel);
+    const F4 surfNormalWS = load(wheelInfo.m_raycastInfo.m_contactNormalWS);
+    F4 axle = load(axleOf(wheelInfo, getRightAxis()));
+    btScalar proj = dot(axle, surfNormalWS);
+    axle = normalized(sub(axle, mul(surfNormalWS, splat(proj))));
+    const F4 forward = normalized(cross(surfNormalWS, axle));
+    keep(relPos_[i], rel);
+    keep(axle_[i], axle);
+    keep(forwardWS_[i], forward);
+    sideImpulse_[i] = sideImpulse(chassis, rel, vel, axle);
     // (Bullet scales it by a stiffness of 1 here.)
 
     btScalar rolling;
@@ -268,7 +363,7 @@ void WheelVehicle::updateFriction(btScalar timeStep) {
     } else {
       btScalar defaultRollingFrictionImpulse = 0.f;
       btScalar maxImpulse = wheelInfo.m_brake ? wheelInfo.m_brake : defaultRollingFrictionImpulse;
-      rolling = rollingFriction(*chassis, relPos_[i], vel, forwardWS_[i], maxImpulse, numWheelsOnGround);
+      rolling = rollingFriction(chassis, rel, vel, forward, maxImpulse, numWheelsOnGround);
     }
     btScalar maximp = wheelInfo.m_wheelsSuspensionForce * timeStep * wheelInfo.m_frictionSlip;
     btScalar maximpSide = maximp;
@@ -292,26 +387,28 @@ void WheelVehicle::updateFriction(btScalar timeStep) {
       }
 
   // Rolling influence about the chassis' own up, whichever way it faces.
-  const btVector3 vChassisWorldUp = chassis->getCenterOfMassTransform().getBasis().getColumn(getUpAxis());
+  const F4 vChassisWorldUp = load(getRigidBody()->getCenterOfMassTransform().getBasis().getColumn(getUpAxis()));
   for (int wheel = 0; wheel < numWheel; ++wheel) {
     // Impulses are only ever set for wheels on the ground, whose offset was
     // worked out above.
     btWheelInfo& wheelInfo = m_wheelInfo[wheel];
     if (forwardImpulse_[wheel] != btScalar(0.))
-      chassis->applyImpulse(forwardWS_[wheel] * (forwardImpulse_[wheel]), relPos_[wheel]);
+      chassis.push(mul(load(forwardWS_[wheel]), splat(forwardImpulse_[wheel])), load(relPos_[wheel]));
     if (sideImpulse_[wheel] != btScalar(0.)) {
-      btVector3 rel_pos = relPos_[wheel];
-      btVector3 sideImp = axle_[wheel] * sideImpulse_[wheel];
-      rel_pos -= vChassisWorldUp * (vChassisWorldUp.dot(rel_pos) * (1.f - wheelInfo.m_rollInfluence));
-      chassis->applyImpulse(sideImp, rel_pos);
+      F4 rel_pos = load(relPos_[wheel]);
+      F4 sideImp = mul(load(axle_[wheel]), splat(sideImpulse_[wheel]));
+      rel_pos = sub(rel_pos,
+                    mul(vChassisWorldUp, splat(dot(vChassisWorldUp, rel_pos) * (1.f - wheelInfo.m_rollInfluence))));
+      chassis.push(sideImp, rel_pos);
       // The ground, Bullet's fixed body, takes nothing (no mass).
       auto* groundObject = static_cast<btRigidBody*>(wheelInfo.m_raycastInfo.m_groundObject);
       if (groundObject->getInvMass() != btScalar(0.)) {
         btVector3 rel_pos2 = wheelInfo.m_raycastInfo.m_contactPointWS - groundObject->getCenterOfMassPosition();
-        groundObject->applyImpulse(-sideImp, rel_pos2);
+        groundObject->applyImpulse(-vec(sideImp), rel_pos2);
       }
     }
   }
+  chassis.write();
 }
 
 }  // namespace truck

@@ -201,24 +201,29 @@ btVector3 WheelVehicle::axleOf(const btWheelInfo& wheel, int) {
                    -(b0 * t->m[2][0] + b1 * t->m[2][1] + b2 * t->m[2][2]));
 }
 
+namespace {
+
 // Bullet's rayCast, in two halves: the wheel placed on the chassis (all
 // wheels first, for the box their rays lie in), then its ray cast, with the
-// ground body fetched once a step.
-void WheelVehicle::placeWheel(btWheelInfo& wheel, const btTransform& chassisTrans) {
+// ground body fetched once a step. The chassis' transform is given by the
+// columns of its basis and its origin.
+void placeWheel(btWheelInfo& wheel, const F4 (&basisColumns)[3], F4 origin) {
   btWheelInfo::RaycastInfo& ray = wheel.m_raycastInfo;
   ray.m_isInContact = false;
-  ray.m_hardPointWS = chassisTrans(wheel.m_chassisConnectionPointCS);
-  ray.m_wheelDirectionWS = chassisTrans.getBasis() * wheel.m_wheelDirectionCS;
-  ray.m_wheelAxleWS = chassisTrans.getBasis() * wheel.m_wheelAxleCS;
+  ray.m_hardPointWS = vec(add(combine(basisColumns, load(wheel.m_chassisConnectionPointCS)), origin));
+  ray.m_wheelDirectionWS = vec(combine(basisColumns, load(wheel.m_wheelDirectionCS)));
+  ray.m_wheelAxleWS = vec(combine(basisColumns, load(wheel.m_wheelAxleCS)));
 }
+
+}  // namespace
 
 void WheelVehicle::castWheel(btWheelInfo& wheel, btRigidBody& ground) {
   btWheelInfo::RaycastInfo& ray = wheel.m_raycastInfo;
   const btScalar restLength = wheel.m_suspensionRestLength1;  // getSuspensionRestLength(), not inlined
   btScalar raylen = restLength + wheel.m_wheelsRadius;
-  btVector3 rayvector = ray.m_wheelDirectionWS * (raylen);
+  const F4 dir = load(ray.m_wheelDirectionWS);
   const btVector3& source = ray.m_hardPointWS;
-  ray.m_contactPointWS = source + rayvector;
+  ray.m_contactPointWS = vec(add(load(source), mul(dir, splat(raylen))));
   const btVector3& target = ray.m_contactPointWS;
   btVehicleRaycaster::btVehicleRaycasterResult rayResults;
   void* object = raycaster_.castRay(source, target, rayResults);
@@ -242,10 +247,13 @@ void WheelVehicle::castWheel(btWheelInfo& wheel, btRigidBody& ground) {
   if (ray.m_suspensionLength < minSuspensionLength) ray.m_suspensionLength = minSuspensionLength;
   if (ray.m_suspensionLength > maxSuspensionLength) ray.m_suspensionLength = maxSuspensionLength;
   ray.m_contactPointWS = rayResults.m_hitPointInWorld;
-  btScalar denominator = ray.m_contactNormalWS.dot(ray.m_wheelDirectionWS);
-  btVector3 relpos = ray.m_contactPointWS - getRigidBody()->getCenterOfMassPosition();
-  btVector3 chassisVelocityAtContactPoint = getRigidBody()->getVelocityInLocalPoint(relpos);
-  btScalar projVel = ray.m_contactNormalWS.dot(chassisVelocityAtContactPoint);
+  const F4 normal = load(ray.m_contactNormalWS);
+  btScalar denominator = dot(normal, dir);
+  const btRigidBody& chassis = *getRigidBody();
+  F4 relpos = sub(load(ray.m_contactPointWS), load(chassis.getCenterOfMassPosition()));
+  // btRigidBody::getVelocityInLocalPoint.
+  F4 chassisVelocityAtContactPoint = add(load(chassis.getLinearVelocity()), cross(load(chassis.getAngularVelocity()), relpos));
+  btScalar projVel = dot(normal, chassisVelocityAtContactPoint);
   if (denominator >= btScalar(-0.1)) {
     wheel.m_suspensionRelativeVelocity = btScalar(0.0);
     wheel.m_clippedInvContactDotSuspension = btScalar(1.0) / btScalar(0.1);
@@ -262,20 +270,22 @@ void WheelVehicle::updateVehicle(btScalar step) {
   btRigidBody* chassis = getRigidBody();
   const int n = getNumWheels();
   const btTransform& chassisTrans = getChassisWorldTransform();
-  // The box of the rays is only looked in, not worked with: any order of
-  // its minima and maxima does.
-  btScalar lo[3] = {BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT}, hi[3] = {-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT};
+  const F4 basisColumns[3] = {load(chassisTrans.getBasis().getColumn(0)), load(chassisTrans.getBasis().getColumn(1)),
+                              load(chassisTrans.getBasis().getColumn(2))};
+  const F4 origin = load(chassisTrans.getOrigin());
+  // The box of the rays (only looked in, not worked with), as std::min and
+  // std::max would take it.
+  F4 lo = splat(BT_LARGE_FLOAT), hi = splat(-BT_LARGE_FLOAT);
   for (int i = 0; i < n; ++i) {
     btWheelInfo& wheel = m_wheelInfo[i];
-    placeWheel(wheel, chassisTrans);
-    const btVector3& from = wheel.m_raycastInfo.m_hardPointWS;
-    btVector3 to = from + wheel.m_raycastInfo.m_wheelDirectionWS * (wheel.m_suspensionRestLength1 + wheel.m_wheelsRadius);
-    for (int k = 0; k < 3; ++k) {
-      lo[k] = std::min(lo[k], std::min(from[k], to[k]));
-      hi[k] = std::max(hi[k], std::max(from[k], to[k]));
-    }
+    placeWheel(wheel, basisColumns, origin);
+    const F4 from = load(wheel.m_raycastInfo.m_hardPointWS);
+    const F4 to = add(from, mul(load(wheel.m_raycastInfo.m_wheelDirectionWS),
+                                splat(wheel.m_suspensionRestLength1 + wheel.m_wheelsRadius)));
+    lo = _mm_min_ps(_mm_min_ps(to, from), lo);
+    hi = _mm_max_ps(_mm_max_ps(to, from), hi);
   }
-  if (n) raycaster_.gather(btVector3(lo[0], lo[1], lo[2]), btVector3(hi[0], hi[1], hi[2]));
+  if (n) raycaster_.gather(vec(lo), vec(hi));
   btRigidBody& ground = getFixedBody();
   for (int i = 0; i < n; ++i) castWheel(m_wheelInfo[i], ground);
   raycaster_.forget();

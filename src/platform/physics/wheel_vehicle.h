@@ -25,7 +25,6 @@ class WheelVehicle : public btRaycastVehicle {
   static btVector3 axleOf(const btWheelInfo& wheel, int rightAxis);
 
  private:
-  void placeWheel(btWheelInfo& wheel, const btTransform& chassisTrans);
   void castWheel(btWheelInfo& wheel, btRigidBody& ground);
 
   WheelRaycaster& raycaster_;

@@ -2,70 +2,24 @@
 
 #include "platform/physics/wheel_raycaster.h"
 
-#include <xmmintrin.h>
-
 #include <algorithm>
+
+#include "platform/physics/wheel_lanes.h"
 
 // Every sum below is Bullet's own (btRaycastVehicle.cpp), term for term and
 // in its order, so that a step gives the very same floats.
 
 namespace truck {
 
+namespace wheel_vehicle_detail {
 namespace {
+
+using namespace lanes;
 
 // The ground under a wheel is always Bullet's fixed body (rayCast says so):
 // no mass, no turning, standing still. Its terms in Bullet's sums are zeros
 // added to a positive figure, or taken from a velocity, which leaves the
 // figure as it was; they are left out.
-
-// Bullet's vector sums, four floats at a time. Each lane works out the very
-// float Bullet's scalar code does, from the same operands in the same order
-// (only a product's factors may swap, which leaves it as it is); the fourth
-// lane is scratch and never stored into Bullet's state.
-using F4 = __m128;
-
-F4 load(const btVector3& v) { return _mm_loadu_ps(v.m_floats); }
-void keep(btVector3& to, F4 v) { _mm_storeu_ps(to.m_floats, v); }  // our own scratch only
-btVector3 vec(F4 v) {
-  alignas(16) float f[4];
-  _mm_store_ps(f, v);
-  return btVector3(f[0], f[1], f[2]);
-}
-// Writes x, y and z of a velocity, leaving the fourth figure as Bullet's +=
-// does (the body hands its velocities out as const only).
-void writeXyz(const btVector3& to, F4 v) {
-  alignas(16) float f[4];
-  _mm_store_ps(f, v);
-  btScalar* t = const_cast<btScalar*>(to.m_floats);
-  t[0] = f[0];
-  t[1] = f[1];
-  t[2] = f[2];
-}
-F4 splat(btScalar s) { return _mm_set1_ps(s); }
-template <int i>
-F4 lane(F4 v) {
-  return _mm_shuffle_ps(v, v, _MM_SHUFFLE(i, i, i, i));
-}
-F4 yzx(F4 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 2, 1)); }
-F4 zxy(F4 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 1, 0, 2)); }
-F4 add(F4 a, F4 b) { return _mm_add_ps(a, b); }
-F4 sub(F4 a, F4 b) { return _mm_sub_ps(a, b); }
-F4 mul(F4 a, F4 b) { return _mm_mul_ps(a, b); }
-// btVector3::cross.
-F4 cross(F4 a, F4 b) { return sub(mul(yzx(a), zxy(b)), mul(zxy(a), yzx(b))); }
-// btVector3::dot: (x + y) + z of the products.
-btScalar dot(F4 a, F4 b) {
-  F4 p = mul(a, b);
-  return (_mm_cvtss_f32(p) + _mm_cvtss_f32(lane<1>(p))) + _mm_cvtss_f32(lane<2>(p));
-}
-// m[0] * v.x + m[1] * v.y + m[2] * v.z, lane by lane: a vector times a
-// matrix given its rows, a matrix times a vector given its columns, or a
-// transposed matrix times a vector given the rows.
-F4 combine(const F4 (&m)[3], F4 v) {
-  return add(add(mul(m[0], lane<0>(v)), mul(m[1], lane<1>(v))), mul(m[2], lane<2>(v)));
-}
-// btVector3::normalize: divided by its length, as a product by its inverse.
-F4 normalized(F4 v) { return mul(v, splat(btScalar(1.0) / btSqrt(dot(v, v)))); }
 
 // The chassis while the wheels push it: its velocities are kept here between
 // the impulses of a round and written back at its end (an impulse changes
@@ -144,10 +98,12 @@ btScalar sideImpulse(const Chassis& chassis, F4 relPos1, F4 vel, F4 normal) {
 }
 
 }  // namespace
+}  // namespace wheel_vehicle_detail
 
 WheelVehicle::WheelVehicle(btRigidBody* chassis, WheelRaycaster& raycaster)
     : btRaycastVehicle(btVehicleTuning(), chassis, &raycaster), raycaster_(raycaster) {}
 
+namespace wheel_vehicle_detail {
 namespace {
 
 // Bullet's btMatrix3x3(btQuaternion(axis, angle)), term for term; the
@@ -172,8 +128,10 @@ Turn turnAbout(const btVector3& axis, btScalar angle) {
 }
 
 }  // namespace
+}  // namespace wheel_vehicle_detail
 
 btVector3 WheelVehicle::axleOf(const btWheelInfo& wheel, int) {
+  using namespace wheel_vehicle_detail;
   const btVector3& right = wheel.m_raycastInfo.m_wheelAxleWS;
   const Turn roll = turnAbout(right, -wheel.m_rotation);
   // Unsteered, Bullet's steering matrix is the identity but for the signs
@@ -201,6 +159,7 @@ btVector3 WheelVehicle::axleOf(const btWheelInfo& wheel, int) {
                    -(b0 * t->m[2][0] + b1 * t->m[2][1] + b2 * t->m[2][2]));
 }
 
+namespace wheel_vehicle_detail {
 namespace {
 
 // Bullet's rayCast, in two halves: the wheel placed on the chassis (all
@@ -216,8 +175,10 @@ void placeWheel(btWheelInfo& wheel, const F4 (&basisColumns)[3], F4 origin) {
 }
 
 }  // namespace
+}  // namespace wheel_vehicle_detail
 
 void WheelVehicle::castWheel(btWheelInfo& wheel, btRigidBody& ground) {
+  using namespace wheel_vehicle_detail;
   btWheelInfo::RaycastInfo& ray = wheel.m_raycastInfo;
   const btScalar restLength = wheel.m_suspensionRestLength1;  // getSuspensionRestLength(), not inlined
   btScalar raylen = restLength + wheel.m_wheelsRadius;
@@ -265,6 +226,7 @@ void WheelVehicle::castWheel(btWheelInfo& wheel, btRigidBody& ground) {
 }
 
 void WheelVehicle::updateVehicle(btScalar step) {
+  using namespace wheel_vehicle_detail;
   // Bullet first places every wheel (updateWheelTransform); rayCast places
   // each again from the same chassis, and the friction reads the axle only.
   btRigidBody* chassis = getRigidBody();
@@ -328,6 +290,7 @@ void WheelVehicle::updateVehicle(btScalar step) {
 }
 
 void WheelVehicle::updateFriction(btScalar timeStep) {
+  using namespace wheel_vehicle_detail;
   // The impulses that keep the wheels from sliding sideways. Bullet works
   // out the sideways and the rolling impulses in two rounds over the wheels,
   // and the contact's offset and velocity in each; nothing is applied until

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/physics/physics_state.h"
+#include "platform/physics/wheel_lanes.h"
 
 namespace truck {
 
@@ -50,13 +51,24 @@ void WheelRay::test(const WheelPiece& p) {
   hit = p.object;
 }
 
-// Fraction along the ray of its first meeting with the piece.
+// Fraction along the ray of its first meeting with the piece. The box's
+// sums go four floats at a time, lane for lane as written out for one axis.
 bool WheelRay::meet(const WheelPiece& p, float& f, btVector3& n) const {
+  using namespace lanes;
   const btTransform& t = p.place;
-  btVector3 o = p.toLocal * (from - t.getOrigin());  // t.invXform(from)
-  btVector3 d = p.toLocal * (dir * length);
+  // toLocal times a vector: its columns are the rows of the basis.
+  const F4 basisRows[3] = {load(t.getBasis()[0]), load(t.getBasis()[1]), load(t.getBasis()[2])};
+  const F4 o4 = combine(basisRows, sub(load(from), load(t.getOrigin())));  // t.invXform(from)
+  const F4 d4 = combine(basisRows, mul(load(dir), splat(length)));
   if (p.type == BOX_SHAPE_PROXYTYPE) {
-    const btVector3& h = p.size;
+    const F4 h4 = load(p.size);
+    alignas(16) float o[4], d[4], h[4], near[4], far[4];
+    _mm_store_ps(o, o4);
+    _mm_store_ps(d, d4);
+    _mm_store_ps(h, h4);
+    // (-h - o) / d and (h - o) / d on every axis, used where d is not ~0.
+    _mm_store_ps(near, _mm_div_ps(sub(_mm_xor_ps(h4, _mm_set1_ps(-0.f)), o4), d4));
+    _mm_store_ps(far, _mm_div_ps(sub(h4, o4), d4));
     float lo = 0.f, hi = 1.f;
     int axis = -1;
     float sign = 0;
@@ -65,7 +77,7 @@ bool WheelRay::meet(const WheelPiece& p, float& f, btVector3& n) const {
         if (o[k] < -h[k] || o[k] > h[k]) return false;
         continue;
       }
-      float t0 = (-h[k] - o[k]) / d[k], t1 = (h[k] - o[k]) / d[k];
+      float t0 = near[k], t1 = far[k];
       float s = -1.f;
       if (t0 > t1) {
         std::swap(t0, t1);
@@ -82,10 +94,13 @@ bool WheelRay::meet(const WheelPiece& p, float& f, btVector3& n) const {
     f = lo;
     btVector3 local(0, 0, 0);
     if (axis >= 0) local[axis] = sign;
-    else local = -d.normalized();  // starts inside
-    n = t.getBasis() * local;
+    else local = -vec(d4).normalized();  // starts inside
+    // The basis times the local normal: its columns are the rows of toLocal.
+    const F4 toLocalRows[3] = {load(p.toLocal[0]), load(p.toLocal[1]), load(p.toLocal[2])};
+    n = vec(combine(toLocalRows, load(local)));
     return true;
   }
+  const btVector3 o = vec(o4), d = vec(d4);
   float r = p.size[0];
   float a = d.dot(d), b = o.dot(d), c = o.dot(o) - r * r;
   if (c <= 0) {

@@ -158,17 +158,22 @@ void* WheelRaycaster::castRay(const btVector3& from, const btVector3& to, btVehi
       return true;
     }
   } cb;
+  using namespace lanes;
   WheelRay& r = cb.ray;
-  btVector3 ray = to - from;
+  const F4 ray4 = sub(load(to), load(from));
   r.from = from;
-  r.length = ray.length();
+  r.length = btSqrt(dot(ray4, ray4));  // btVector3::length
   if (r.length <= 0) return nullptr;
-  r.dir = ray / r.length;
+  const F4 dir4 = mul(ray4, splat(btScalar(1.0) / r.length));  // btVector3's division by a figure
+  r.dir = vec(dir4);
   cb.self = &self_;
-  for (int k = 0; k < 3; ++k) {
-    cb.m_rayDirectionInverse[k] = r.dir[k] == 0 ? BT_LARGE_FLOAT : 1.f / r.dir[k];
-    cb.m_signs[k] = cb.m_rayDirectionInverse[k] < 0.0;
-  }
+  // 1 / dir on each axis, or a large figure where dir is 0.
+  const F4 zero = _mm_cmpeq_ps(dir4, _mm_setzero_ps());
+  const F4 inverse = _mm_or_ps(_mm_and_ps(zero, splat(BT_LARGE_FLOAT)),
+                               _mm_andnot_ps(zero, _mm_div_ps(splat(1.f), dir4)));
+  keep(cb.m_rayDirectionInverse, inverse);
+  const int negative = _mm_movemask_ps(_mm_cmplt_ps(inverse, _mm_setzero_ps()));
+  for (int k = 0; k < 3; ++k) cb.m_signs[k] = (negative >> k) & 1;
   cb.m_lambda_max = r.length;
   if (gathered_) {
     // The leaf test of rayTestInternal, on the leaves gathered; a leaf it
@@ -202,7 +207,7 @@ void* WheelRaycaster::castRay(const btVector3& from, const btVector3& to, btVehi
   if (!r.hit) return nullptr;
   auto* body = const_cast<btRigidBody*>(btRigidBody::upcast(r.hit));
   if (!body) return nullptr;
-  result.m_hitPointInWorld = from + ray * r.best;
+  result.m_hitPointInWorld = vec(add(load(from), mul(ray4, splat(r.best))));
   result.m_hitNormalInWorld = r.normal;
   result.m_distFraction = r.best;
   return body;

@@ -106,10 +106,10 @@ WheelVehicle::WheelVehicle(btRigidBody* chassis, WheelRaycaster& raycaster)
 namespace wheel_vehicle_detail {
 namespace {
 
-// Bullet's btMatrix3x3(btQuaternion(axis, angle)), term for term; the
-// quaternion's fourth figure and the matrix' padding are not worked out.
+// Bullet's btMatrix3x3(btQuaternion(axis, angle)), term for term, kept by
+// its columns; the quaternion's fourth figure is not worked out.
 struct Turn {
-  btScalar m[3][3];
+  F4 column[3];
 };
 
 Turn turnAbout(const btVector3& axis, btScalar angle) {
@@ -122,10 +122,15 @@ Turn turnAbout(const btVector3& axis, btScalar angle) {
   btScalar wx = w * xs, wy = w * ys, wz = w * zs;
   btScalar xx = x * xs, xy = x * ys, xz = x * zs;
   btScalar yy = y * ys, yz = y * zs, zz = z * zs;
-  return {{{btScalar(1.0) - (yy + zz), xy - wz, xz + wy},
-           {xy + wz, btScalar(1.0) - (xx + zz), yz - wx},
-           {xz - wy, yz + wx, btScalar(1.0) - (xx + yy)}}};
+  // Bullet's rows: (1 - (yy + zz), xy - wz, xz + wy), (xy + wz, 1 - (xx + zz),
+  // yz - wx), (xz - wy, yz + wx, 1 - (xx + yy)).
+  return {{_mm_setr_ps(btScalar(1.0) - (yy + zz), xy + wz, xz - wy, 0),
+           _mm_setr_ps(xy - wz, btScalar(1.0) - (xx + zz), yz + wx, 0),
+           _mm_setr_ps(xz + wy, yz - wx, btScalar(1.0) - (xx + yy), 0)}};
 }
+
+// Whether a column holds a zero (of either sign).
+bool holdsZero(F4 column) { return (_mm_movemask_ps(_mm_cmpeq_ps(column, _mm_setzero_ps())) & 7) != 0; }
 
 }  // namespace
 }  // namespace wheel_vehicle_detail
@@ -138,25 +143,24 @@ btVector3 WheelVehicle::axleOf(const btWheelInfo& wheel, int) {
   // of its zeros (the sine of a zero angle is a zero, its cosine 1), and
   // those leave every entry of the product that is not itself a zero as it
   // was: the product is the rolling matrix, when that holds no zero.
-  bool plain = wheel.m_steering == 0;
-  for (int i = 0; i < 3 && plain; ++i) plain = roll.m[i][0] != 0 && roll.m[i][1] != 0 && roll.m[i][2] != 0;
+  bool plain = wheel.m_steering == 0 && !holdsZero(roll.column[0]) && !holdsZero(roll.column[1]) &&
+               !holdsZero(roll.column[2]);
   Turn turned;
   const Turn* t = &roll;
   if (!plain) {
-    // Bullet's steering matrix times the rolling one.
+    // Bullet's steering matrix times the rolling one: entry (i, j) is
+    // roll[0][j] * steer[i][0] + roll[1][j] * steer[i][1] + roll[2][j] * steer[i][2].
     const Turn steer = turnAbout(-wheel.m_raycastInfo.m_wheelDirectionWS, wheel.m_steering);
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j)
-        turned.m[i][j] = roll.m[0][j] * steer.m[i][0] + roll.m[1][j] * steer.m[i][1] + roll.m[2][j] * steer.m[i][2];
+    for (int j = 0; j < 3; ++j) turned.column[j] = combine(steer.column, roll.column[j]);
     t = &turned;
   }
   // The wheel's basis is that times a matrix whose right axis' column is
   // the negated axle; a column of a product reads the same column of its
-  // right factor only, so the others (zeros) are left out.
-  const btScalar b0 = -right.x(), b1 = -right.y(), b2 = -right.z();
-  return btVector3(-(b0 * t->m[0][0] + b1 * t->m[0][1] + b2 * t->m[0][2]),
-                   -(b0 * t->m[1][0] + b1 * t->m[1][1] + b2 * t->m[1][2]),
-                   -(b0 * t->m[2][0] + b1 * t->m[2][1] + b2 * t->m[2][2]));
+  // right factor only, so the others (zeros) are left out. Entry i is
+  // (-right[0]) * t[i][0] + (-right[1]) * t[i][1] + (-right[2]) * t[i][2],
+  // negated.
+  const F4 sign = _mm_set1_ps(-0.f);
+  return vec(_mm_xor_ps(combine(t->column, _mm_xor_ps(load(right), sign)), sign));
 }
 
 namespace wheel_vehicle_detail {

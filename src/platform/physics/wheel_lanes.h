@@ -4,7 +4,7 @@
 // leaves it as it is); the fourth lane is scratch, never stored into
 // Bullet's state.
 #pragma once
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include <btBulletDynamicsCommon.h>
 
@@ -14,20 +14,22 @@ using F4 = __m128;
 
 inline F4 load(const btVector3& v) { return _mm_loadu_ps(v.m_floats); }
 inline void keep(btVector3& to, F4 v) { _mm_storeu_ps(to.m_floats, v); }  // our own scratch only
+// x, y and z, with Bullet's zero in the fourth figure. Written in one store,
+// as the vectors read back with load() are: a wide load of narrow stores
+// would wait on them.
+inline F4 xyz(F4 v) { return _mm_and_ps(v, _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0))); }
 inline btVector3 vec(F4 v) {
-  alignas(16) float f[4];
-  _mm_store_ps(f, v);
-  return btVector3(f[0], f[1], f[2]);
+  btVector3 r;
+  _mm_storeu_ps(r.m_floats, xyz(v));
+  return r;
 }
+inline F4 make(btScalar x, btScalar y, btScalar z) { return _mm_setr_ps(x, y, z, 0.f); }
 // Writes x, y and z of a velocity, leaving the fourth figure as Bullet's +=
 // does (the body hands its velocities out as const only).
 inline void writeXyz(const btVector3& to, F4 v) {
-  alignas(16) float f[4];
-  _mm_store_ps(f, v);
   btScalar* t = const_cast<btScalar*>(to.m_floats);
-  t[0] = f[0];
-  t[1] = f[1];
-  t[2] = f[2];
+  const F4 w = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
+  _mm_storeu_ps(t, _mm_or_ps(xyz(v), _mm_and_ps(_mm_loadu_ps(t), w)));
 }
 inline F4 splat(btScalar s) { return _mm_set1_ps(s); }
 template <int i>

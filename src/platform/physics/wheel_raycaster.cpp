@@ -97,7 +97,7 @@ bool WheelRay::meet(const WheelPiece& p, float& f, btVector3& n) const {
     else local = -vec(d4).normalized();  // starts inside
     // The basis times the local normal: its columns are the rows of toLocal.
     const F4 toLocalRows[3] = {load(p.toLocal[0]), load(p.toLocal[1]), load(p.toLocal[2])};
-    n = vec(combine(toLocalRows, load(local)));
+    n = vec(combine(toLocalRows, make(local.x(), local.y(), local.z())));
     return true;
   }
   const btVector3 o = vec(o4), d = vec(d4);

@@ -43,7 +43,7 @@ struct Chassis {
     const btMatrix3x3& basis = b.getCenterOfMassTransform().getBasis();
     for (int i = 0; i < 3; ++i) {
       inertiaRows[i] = load(inertia[i]);
-      inertiaColumns[i] = load(inertia.getColumn(i));
+      inertiaColumns[i] = make(inertia[0][i], inertia[1][i], inertia[2][i]);
       basisRows[i] = load(basis[i]);
     }
   }
@@ -236,8 +236,9 @@ void WheelVehicle::updateVehicle(btScalar step) {
   btRigidBody* chassis = getRigidBody();
   const int n = getNumWheels();
   const btTransform& chassisTrans = getChassisWorldTransform();
-  const F4 basisColumns[3] = {load(chassisTrans.getBasis().getColumn(0)), load(chassisTrans.getBasis().getColumn(1)),
-                              load(chassisTrans.getBasis().getColumn(2))};
+  const btMatrix3x3& basis = chassisTrans.getBasis();
+  const F4 basisColumns[3] = {make(basis[0][0], basis[1][0], basis[2][0]), make(basis[0][1], basis[1][1], basis[2][1]),
+                              make(basis[0][2], basis[1][2], basis[2][2])};
   const F4 origin = load(chassisTrans.getOrigin());
   // The box of the rays (only looked in, not worked with), as std::min and
   // std::max would take it.
@@ -273,8 +274,7 @@ void WheelVehicle::updateVehicle(btScalar step) {
   updateFriction(step);
 
   const int fwdAxis = getForwardAxis();
-  const F4 chassisFwd = load(btVector3(chassisTrans.getBasis()[0][fwdAxis], chassisTrans.getBasis()[1][fwdAxis],
-                                       chassisTrans.getBasis()[2][fwdAxis]));
+  const F4 chassisFwd = make(basis[0][fwdAxis], basis[1][fwdAxis], basis[2][fwdAxis]);
   const Chassis rolled(*chassis);
   for (int i = 0; i < n; ++i) {
     btWheelInfo& wheel = m_wheelInfo[i];
@@ -364,7 +364,9 @@ void WheelVehicle::updateFriction(btScalar timeStep) {
       }
 
   // Rolling influence about the chassis' own up, whichever way it faces.
-  const F4 vChassisWorldUp = load(getRigidBody()->getCenterOfMassTransform().getBasis().getColumn(getUpAxis()));
+  const btMatrix3x3& basis = getRigidBody()->getCenterOfMassTransform().getBasis();
+  const int up = getUpAxis();
+  const F4 vChassisWorldUp = make(basis[0][up], basis[1][up], basis[2][up]);
   for (int wheel = 0; wheel < numWheel; ++wheel) {
     // Impulses are only ever set for wheels on the ground, whose offset was
     // worked out above.

@@ -63,12 +63,12 @@ bool WheelRay::meet(const WheelPiece& p, float& f, btVector3& n) const {
   if (p.type == BOX_SHAPE_PROXYTYPE) {
     const F4 h4 = load(p.size);
     alignas(16) float o[4], d[4], h[4], near[4], far[4];
-    _mm_store_ps(o, o4);
-    _mm_store_ps(d, d4);
-    _mm_store_ps(h, h4);
+    store(o, o4);
+    store(d, d4);
+    store(h, h4);
     // (-h - o) / d and (h - o) / d on every axis, used where d is not ~0.
-    _mm_store_ps(near, _mm_div_ps(sub(_mm_xor_ps(h4, _mm_set1_ps(-0.f)), o4), d4));
-    _mm_store_ps(far, _mm_div_ps(sub(h4, o4), d4));
+    store(near, div(sub(neg(h4), o4), d4));
+    store(far, div(sub(h4, o4), d4));
     float lo = 0.f, hi = 1.f;
     int axis = -1;
     float sign = 0;
@@ -168,11 +168,9 @@ void* WheelRaycaster::castRay(const btVector3& from, const btVector3& to, btVehi
   r.dir = vec(dir4);
   cb.self = &self_;
   // 1 / dir on each axis, or a large figure where dir is 0.
-  const F4 zero = _mm_cmpeq_ps(dir4, _mm_setzero_ps());
-  const F4 inverse = _mm_or_ps(_mm_and_ps(zero, splat(BT_LARGE_FLOAT)),
-                               _mm_andnot_ps(zero, _mm_div_ps(splat(1.f), dir4)));
+  const F4 inverse = inverseOr(dir4, BT_LARGE_FLOAT);
   keep(cb.m_rayDirectionInverse, inverse);
-  const int negative = _mm_movemask_ps(_mm_cmplt_ps(inverse, _mm_setzero_ps()));
+  const int negative = negatives(inverse);
   for (int k = 0; k < 3; ++k) cb.m_signs[k] = (negative >> k) & 1;
   cb.m_lambda_max = r.length;
   if (gathered_) {

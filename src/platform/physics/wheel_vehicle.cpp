@@ -7,7 +7,8 @@
 #include "platform/physics/wheel_lanes.h"
 
 // Every sum below is Bullet's own (btRaycastVehicle.cpp), term for term and
-// in its order, so that a step gives the very same floats.
+// in its order, so that a step gives the very same floats; its vector sums
+// go four floats at a time, lane for lane the same (wheel_lanes.h).
 
 namespace truck {
 
@@ -124,13 +125,12 @@ Turn turnAbout(const btVector3& axis, btScalar angle) {
   btScalar yy = y * ys, yz = y * zs, zz = z * zs;
   // Bullet's rows: (1 - (yy + zz), xy - wz, xz + wy), (xy + wz, 1 - (xx + zz),
   // yz - wx), (xz - wy, yz + wx, 1 - (xx + yy)).
-  return {{_mm_setr_ps(btScalar(1.0) - (yy + zz), xy + wz, xz - wy, 0),
-           _mm_setr_ps(xy - wz, btScalar(1.0) - (xx + zz), yz + wx, 0),
-           _mm_setr_ps(xz + wy, yz - wx, btScalar(1.0) - (xx + yy), 0)}};
+  return {{make(btScalar(1.0) - (yy + zz), xy + wz, xz - wy), make(xy - wz, btScalar(1.0) - (xx + zz), yz + wx),
+           make(xz + wy, yz - wx, btScalar(1.0) - (xx + yy))}};
 }
 
 // Whether a column holds a zero (of either sign).
-bool holdsZero(F4 column) { return (_mm_movemask_ps(_mm_cmpeq_ps(column, _mm_setzero_ps())) & 7) != 0; }
+bool holdsZero(F4 column) { return zeros(column) != 0; }
 
 }  // namespace
 }  // namespace wheel_vehicle_detail
@@ -159,8 +159,7 @@ btVector3 WheelVehicle::axleOf(const btWheelInfo& wheel, int) {
   // right factor only, so the others (zeros) are left out. Entry i is
   // (-right[0]) * t[i][0] + (-right[1]) * t[i][1] + (-right[2]) * t[i][2],
   // negated.
-  const F4 sign = _mm_set1_ps(-0.f);
-  return vec(_mm_xor_ps(combine(t->column, _mm_xor_ps(load(right), sign)), sign));
+  return vec(neg(combine(t->column, neg(load(right)))));
 }
 
 namespace wheel_vehicle_detail {
@@ -249,8 +248,8 @@ void WheelVehicle::updateVehicle(btScalar step) {
     const F4 from = load(wheel.m_raycastInfo.m_hardPointWS);
     const F4 to = add(from, mul(load(wheel.m_raycastInfo.m_wheelDirectionWS),
                                 splat(wheel.m_suspensionRestLength1 + wheel.m_wheelsRadius)));
-    lo = _mm_min_ps(_mm_min_ps(to, from), lo);
-    hi = _mm_max_ps(_mm_max_ps(to, from), hi);
+    lo = lesser(lesser(to, from), lo);
+    hi = greater(greater(to, from), hi);
   }
   if (n) raycaster_.gather(vec(lo), vec(hi));
   btRigidBody& ground = getFixedBody();

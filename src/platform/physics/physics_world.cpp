@@ -117,6 +117,23 @@ class OrderedDispatcherMt : public TriggerAware<btCollisionDispatcherMt> {
   std::vector<Filed> made_, dropped_;
 };
 
+// Bullet looks for kinematic bodies to take their velocities from among
+// every object of the world, the many static colliders too. Here each is
+// among its non-static bodies: a body that changes kind leaves the world
+// and comes back, and a kinematic one is never marked static. Each body's
+// save stands alone, so the shorter walk leaves every velocity the same.
+template <class Base>
+class KinematicWorld : public Base {
+ public:
+  using Base::Base;
+  void saveKinematicState(btScalar dt) override {
+    for (int i = 0; i < this->m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* b = this->m_nonStaticRigidBodies[i];
+      if (b->getActivationState() != ISLAND_SLEEPING && b->isKinematicObject()) b->saveKinematicState(dt);
+    }
+  }
+};
+
 std::unique_ptr<btCollisionDispatcher> makeDispatcher(int threads, btCollisionConfiguration* config) {
   if (threads > 1) return std::make_unique<OrderedDispatcherMt>(config);
   return std::make_unique<TriggerAware<btCollisionDispatcher>>(config);
@@ -136,12 +153,12 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& s, Scene& sc, int threadCount)
     // shares one large island among the threads.
     auto pool = std::make_unique<btConstraintSolverPoolMt>(threads);
     solverMt = std::make_unique<btSequentialImpulseConstraintSolverMt>();
-    world = std::make_unique<btDiscreteDynamicsWorldMt>(&dispatcher, &broadphase, pool.get(), solverMt.get(),
+    world = std::make_unique<KinematicWorld<btDiscreteDynamicsWorldMt>>(&dispatcher, &broadphase, pool.get(), solverMt.get(),
                                                         &config);
     solver = std::move(pool);
   } else {
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, solver.get(), &config);
+    world = std::make_unique<KinematicWorld<btDiscreteDynamicsWorld>>(&dispatcher, &broadphase, solver.get(), &config);
   }
   world->setGravity(btVector3(0, -9.81f, 0));
   // Sleeping objects keep their bounds; only moving ones are refreshed.

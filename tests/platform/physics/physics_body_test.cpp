@@ -2,6 +2,8 @@
 // between kinematic and dynamic, and joints connected at run time.
 #include <gtest/gtest.h>
 
+#include <btBulletDynamicsCommon.h>
+
 #include "physics_fixture.h"
 #include "platform/physics/joint.h"
 
@@ -124,6 +126,66 @@ TEST_F(Bodies, KinematicCanBeSwitchedOnAndOffAtRunTime) {
   rb.setIsKinematic(false);
   step(10);
   EXPECT_LT(a.transform().position().y, 20.f);
+}
+
+// The world takes its kinematic bodies' velocities from its non-static
+// bodies only, where Bullet looks through every object: each kinematic body
+// in the world must be among them, however it became kinematic, and the
+// velocity it is given must be the one of its move.
+TEST_F(Bodies, EveryKinematicBodyIsAmongThoseWhoseVelocitiesAreTaken) {
+  struct Case {
+    const char* name;
+    bool startKinematic;
+    float mass;
+    std::vector<bool> kinds;  // written one after another, a step apart
+  };
+  for (const Case& c : {Case{"kinematic from the start", true, 1.f, {}},
+                        Case{"massless kinematic", true, 0.f, {}},
+                        Case{"dynamic made kinematic", false, 2.f, {true}},
+                        Case{"kinematic made dynamic and back", true, 1.f, {false, true}},
+                        Case{"dynamic, kinematic, dynamic", false, 1.f, {true, false}}}) {
+    SCOPED_TRACE(c.name);
+    Runtime local;
+    auto s = std::make_unique<Scene>(local, "Kinds");
+    s->settings().fixedStep = kStep;
+    // Static colliders around it: objects Bullet walks that are no bodies.
+    for (int i = 0; i < 3; ++i) {
+      SceneNode& wall = s->createNode("Wall");
+      wall.transform().setPosition(Vec3(20.f * (i + 1), 0, 0));
+      wall.add<BoxCollider>().setSize(Vec3(1.f));
+    }
+    SceneNode& n = s->createNode("Body");
+    n.transform().setPosition(Vec3(0, 5, 0));
+    auto& rb = n.add<RigidBody>();
+    rb.setIsKinematic(c.startKinematic);
+    rb.setMass(c.mass);
+    rb.setUseGravity(false);
+    n.add<BoxCollider>().setSize(Vec3(1.f));
+    Scene& scene = *s;
+    local.replaceScene(std::move(s));
+    local.frames(2, kStep);
+    std::vector<bool> kinds = c.kinds;
+    kinds.insert(kinds.begin(), c.startKinematic);
+    for (size_t k = 0; k < kinds.size(); ++k) {
+      if (k > 0) rb.setIsKinematic(kinds[k]);
+      local.frames(1, kStep);
+      btDiscreteDynamicsWorld& w = scene.findSystem<PhysicsWorld>()->bulletWorld();
+      const auto& moving = w.getNonStaticRigidBodies();
+      int kinematic = 0;
+      for (int i = 0; i < w.getNumCollisionObjects(); ++i) {
+        btRigidBody* b = btRigidBody::upcast(w.getCollisionObjectArray()[i]);
+        if (!b || !b->isKinematicObject()) continue;
+        ++kinematic;
+        EXPECT_GE(moving.findLinearSearch(b), 0) << "after change " << k;
+      }
+      EXPECT_EQ(kinematic, kinds[k] ? 1 : 0) << "after change " << k;
+      if (!kinds[k]) continue;
+      // A step's move of 0.1 along x reads back as 5 units a second.
+      rb.movePosition(rb.position() + Vec3(0.1f, 0, 0));
+      local.frames(1, kStep);
+      EXPECT_NEAR(rb.velocity().x, 0.1f / kStep, 1e-3f) << "after change " << k;
+    }
+  }
 }
 
 TEST_F(Bodies, VelocitySetByAScriptMovesTheBody) {

@@ -129,9 +129,12 @@ class KinematicWorld : public Base {
   void saveKinematicState(btScalar dt) override {
     for (int i = 0; i < this->m_nonStaticRigidBodies.size(); ++i) {
       btRigidBody* b = this->m_nonStaticRigidBodies[i];
-      if (b->getActivationState() != ISLAND_SLEEPING && b->isKinematicObject()) b->saveKinematicState(dt);
+      if (b->getActivationState() != ISLAND_SLEEPING && b->isKinematicObject()) still_.save(*b, dt);
     }
   }
+
+ private:
+  StillKinematics still_;
 };
 
 std::unique_ptr<btCollisionDispatcher> makeDispatcher(int threads, btCollisionConfiguration* config) {

@@ -3,6 +3,7 @@
 // in and out, wheels and joints, trigger pairing, and the scripts' calls.
 #pragma once
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <deque>
 
@@ -101,6 +102,26 @@ void eraseValue(std::vector<T*>& v, T* x) {
   auto it = std::find(v.begin(), v.end(), x);
   if (it != v.end()) v.erase(it);
 }
+
+// A kinematic body standing still is given its velocities from the same
+// placement, at both ends, every step: Bullet's sums on it are kept and
+// handed back while that placement and the step are the same to the bit.
+// Any other body, or a changed placement, goes through Bullet as before.
+class StillKinematics {
+ public:
+  // What btRigidBody::saveKinematicState(dt) leaves in the body.
+  void save(btRigidBody& b, btScalar dt);
+
+ private:
+  struct Kept {
+    const btRigidBody* body = nullptr;
+    btScalar dt = 0;
+    btTransform pose;
+    btVector3 linear, angular;
+  };
+  static bool sameBits(const btTransform& a, const btTransform& b);
+  std::array<Kept, 16> kept_;
+};
 
 }  // namespace physics_detail
 

@@ -4,8 +4,13 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <bit>
+#include <cstdint>
+#include <vector>
+
 #include "physics_fixture.h"
 #include "platform/physics/joint.h"
+#include "platform/physics/physics_world_impl.h"
 
 namespace truck {
 namespace {
@@ -184,6 +189,75 @@ TEST_F(Bodies, EveryKinematicBodyIsAmongThoseWhoseVelocitiesAreTaken) {
       rb.movePosition(rb.position() + Vec3(0.1f, 0, 0));
       local.frames(1, kStep);
       EXPECT_NEAR(rb.velocity().x, 0.1f / kStep, 1e-3f) << "after change " << k;
+    }
+  }
+}
+
+// The velocities kept for a kinematic body standing still are Bullet's own
+// to the bit, step after step: a twin body saved by Bullet alone runs
+// alongside through poses that stand, move, turn, and steps that change.
+TEST(StillKinematicBodies, KeptVelocitiesAreBulletsOwnToTheBit) {
+  using physics_detail::StillKinematics;
+  struct Move {
+    btVector3 by;       // added to the origin before the step
+    btScalar yaw;       // radians turned before the step
+    btScalar dt;
+  };
+  const btVector3 none(0, 0, 0);
+  struct Case {
+    const char* name;
+    btTransform start;
+    std::vector<Move> moves;
+  };
+  btTransform turned(btQuaternion(btVector3(0, 1, 0), -0.7f), btVector3(-0.f, 3, -2.5f));
+  btTransform rolled(btQuaternion(btVector3(1, 0, 0), 2.9f), btVector3(1e-30f, -7, 0));
+  const std::vector<Case> cases = {
+      {"still at the origin", btTransform::getIdentity(), {{none, 0, 0.02f}, {none, 0, 0.02f}, {none, 0, 0.02f}}},
+      {"still, turned, zeros of both signs", turned, {{none, 0, 0.02f}, {none, 0, 0.02f}, {none, 0, 0.02f}}},
+      {"moving, then stopping, then still", rolled,
+       {{btVector3(0.1f, 0, 0), 0, 0.02f}, {none, 0.3f, 0.02f}, {none, 0, 0.02f}, {none, 0, 0.02f}}},
+      {"still while the step changes", turned, {{none, 0, 0.02f}, {none, 0, 0.01f}, {none, 0, 0.01f}, {none, 0, 0}}},
+      {"still, nudged by a denormal, still", turned,
+       {{none, 0, 0.02f}, {btVector3(1e-40f, 0, 0), 0, 0.02f}, {none, 0, 0.02f}, {none, 0, 0.02f}}},
+  };
+  auto bits = [](const btVector3& v) {
+    return std::vector<uint32_t>{std::bit_cast<uint32_t>(v.x()), std::bit_cast<uint32_t>(v.y()),
+                                 std::bit_cast<uint32_t>(v.z())};
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    btBoxShape shape(btVector3(1, 1, 1));
+    btRigidBody::btRigidBodyConstructionInfo ci(0.f, nullptr, &shape);
+    btRigidBody kept(ci), bullet(ci);
+    for (btRigidBody* b : {&kept, &bullet}) {
+      b->setCollisionFlags(b->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+      b->setWorldTransform(c.start);
+      b->setInterpolationWorldTransform(c.start);
+    }
+    StillKinematics still;
+    for (size_t i = 0; i < c.moves.size(); ++i) {
+      const Move& m = c.moves[i];
+      for (btRigidBody* b : {&kept, &bullet}) {
+        btTransform t = b->getWorldTransform();
+        t.getOrigin() += m.by;
+        if (m.yaw != 0) t.setRotation(btQuaternion(btVector3(0, 1, 0), m.yaw) * t.getRotation());
+        b->setWorldTransform(t);
+      }
+      still.save(kept, m.dt);
+      bullet.saveKinematicState(m.dt);
+      EXPECT_EQ(bits(kept.getLinearVelocity()), bits(bullet.getLinearVelocity())) << "step " << i;
+      EXPECT_EQ(bits(kept.getAngularVelocity()), bits(bullet.getAngularVelocity())) << "step " << i;
+      EXPECT_EQ(bits(kept.getInterpolationLinearVelocity()), bits(bullet.getInterpolationLinearVelocity()))
+          << "step " << i;
+      EXPECT_EQ(bits(kept.getInterpolationAngularVelocity()), bits(bullet.getInterpolationAngularVelocity()))
+          << "step " << i;
+      EXPECT_EQ(bits(kept.getInterpolationWorldTransform().getOrigin()),
+                bits(bullet.getInterpolationWorldTransform().getOrigin()))
+          << "step " << i;
+      for (int r = 0; r < 3; ++r)
+        EXPECT_EQ(bits(kept.getInterpolationWorldTransform().getBasis()[r]),
+                  bits(bullet.getInterpolationWorldTransform().getBasis()[r]))
+            << "step " << i << " row " << r;
     }
   }
 }

@@ -35,9 +35,11 @@ float yawRadians(const glm::mat3& m, float sx) {
 
 }  // namespace
 
-Quat quatFromEuler(Vec3 d) {
-  return turnAboutUnitAxis(d.y, kUp) * turnAboutUnitAxis(d.x, kRight) * turnAboutUnitAxis(d.z, kForward);
-}
+Quat headingPitch(float y, float x) { return turnAboutUnitAxis(y, kUp) * turnAboutUnitAxis(x, kRight); }
+
+Quat withRoll(Quat yx, float z) { return yx * turnAboutUnitAxis(z, kForward); }
+
+Quat quatFromEuler(Vec3 d) { return withRoll(headingPitch(d.y, d.x), d.z); }
 
 float wrap360(float degrees) {
   float r = std::fmod(degrees, 360.f);

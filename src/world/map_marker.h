@@ -7,7 +7,7 @@
 #include "platform/core/link.h"
 #include "platform/scene/game_script.h"
 #include "platform/scene/scene_node.h"
-#include "platform/scene/settled_placement.h"
+#include "platform/scene/placement_cache.h"
 
 namespace truck {
 

@@ -1,15 +1,43 @@
-// For a script that places its node every frame from another node's
-// placement and its own (a map mark following the truck or a goal): once a
-// write left the node as it was, to the bit, the same placements would give
-// the same write again, so it can be passed over until one of them changes.
-// Writing nothing also leaves the node's version alone, so what watches it
-// (the chase camera, the physics) sees it stand still.
+// What a script works out from placements every frame, kept while the
+// placements it came from hold (by the transform versions up their chains
+// and the scene's tree version), so it gives the same floats as working it
+// out again.
 #pragma once
 #include "platform/scene/placement_watch.h"
 #include "platform/scene/scene.h"
 
 namespace truck {
 
+// A node's world position, read again only after a write to the node or a
+// parent of it (a lift's end points, which never move).
+class KnownPosition {
+ public:
+  Vec3 of(const SceneNode& n) {
+    const Scene* s = n.scene();
+    if (!s || &n != node_ || s->treeVersion() != tree_ || watch_.changed()) {
+      position_ = n.transform().position();
+      watch_.record(&n, nullptr);
+      // A template has no tree version, and a long chain is watched through
+      // a hash, which is no proof: neither is kept.
+      node_ = s && watch_.exact() ? &n : nullptr;
+      tree_ = s ? s->treeVersion() : 0;
+    }
+    return position_;
+  }
+
+ private:
+  const SceneNode* node_ = nullptr;
+  uint64_t tree_ = 0;
+  Vec3 position_{0.f};
+  PlacementWatch watch_;
+};
+
+// For a script that places its node every frame from another node's
+// placement and its own (a map mark following the truck or a goal): once a
+// write left the node as it was, to the bit, the same placements would give
+// the same write again, so it can be passed over until one of them changes.
+// Writing nothing also leaves the node's version alone, so what watches it
+// (the chase camera, the physics) sees it stand still.
 class SettledPlacement {
  public:
   // Whether the last write left the node as it was and nothing it was

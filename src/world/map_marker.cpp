@@ -18,8 +18,7 @@ void MapMarker::lateUpdate() {
   const Transform& t = target->transform();
   Vec3 at = t.position();
   settled_.before(node());
-  transform().setPositionAndRotation({at.x, transform().position().y, at.z},
-                                     quatFromEuler({0.f, t.eulerY(), 0.f}));
+  transform().setPositionAndRotation({at.x, transform().position().y, at.z}, levelTurn(t.rotation()));
   settled_.after(node(), *target);
 }
 

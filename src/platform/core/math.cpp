@@ -68,6 +68,19 @@ float yawFromQuat(Quat q) {
   return wrap360(yawRadians(m, sinPitch(m)) * kRad2Deg);
 }
 
+Quat levelTurn(Quat q) {
+  // The marks over the truck (on the minimap and the big map) each ask for
+  // its heading every frame: the second asks the same.
+  thread_local Quat lastIn, lastOut;
+  thread_local bool known = false;
+  if (!known || !bitwiseEqual(q, lastIn)) {
+    lastIn = q;
+    lastOut = quatFromEuler({0.f, yawFromQuat(q), 0.f});
+    known = true;
+  }
+  return lastOut;
+}
+
 Quat lookRotation(Vec3 dir, Vec3 up) {
   float len = glm::length(dir);
   if (len < 1e-6f) return identityQuat();

@@ -31,6 +31,9 @@ Quat withRoll(Quat headingPitch, float zDegrees);
 Vec3 eulerFromQuat(Quat q);
 // Its y alone (the heading), the same to the bit, without the other two.
 float yawFromQuat(Quat q);
+// quatFromEuler({0, yawFromQuat(q), 0}): the turn of q's heading alone, as a
+// mark kept level over a vehicle takes it.
+Quat levelTurn(Quat q);
 // Points the forward axis along dir with up as near the given up as it can.
 Quat lookRotation(Vec3 dir, Vec3 up = Vec3(0, 1, 0));
 Quat angleAxis(float degrees, Vec3 axis);

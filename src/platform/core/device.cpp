@@ -150,9 +150,6 @@ bool nonFinite(double v, std::string& out) {
   return true;
 }
 
-// Rounded first to the type's significant digits, then to the decimals; a
-// result that rounds to zero carries no minus sign.
-// Into out, which keeps its room.
 // The first `count` digits of a finite v > 0 as exactDigits has them (all
 // of them when there are fewer), by integer sums, when v is a whole number
 // of 2^-60ths below 2^53, as every float of a size shown on screen is.
@@ -197,6 +194,9 @@ Digits roundedDigits(double v, int sig) {
   return x;
 }
 
+// Rounded first to the type's significant digits, then to the decimals; a
+// result that rounds to zero carries no minus sign.
+// Into out, which keeps its room.
 void formatRounded(std::string& out, double v, int sig, int decimals, const Locale& loc, bool grouped) {
   out.clear();
   if (nonFinite(v, out)) return;

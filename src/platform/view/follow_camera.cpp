@@ -1,8 +1,8 @@
 #include "platform/view/follow_camera.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "platform/media/mesh_renderer.h"
@@ -24,7 +24,9 @@ Vec3 headingOf(const Transform& t) {
   return glm::length(f) > 1e-4f ? glm::normalize(f) : kForward;
 }
 
-bool sameBits(Vec3 a, Vec3 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+bool sameBits(Vec3 a, Vec3 b) { return sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.z, b.z); }
+bool sameBits(Quat a, Quat b) { return sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.z, b.z) && sameBits(a.w, b.w); }
 
 // Markers and map icons glow: they are no part of a truck's bulk and hide
 // nothing.
@@ -49,22 +51,36 @@ Box boxFromMatrix(const MeshRenderer& r) {
   return b;
 }
 
-// The same box to the bit, from the sums that matrix is made of: the walk
-// up the tree as Transform::localToWorld takes it, then of glm's
-// translate(I, p) * mat4_cast(q) scaled by s only the three columns the box
-// reads, each term summed in glm's order (adding a zero can turn -0 into +0,
-// so none is left out).
-Box boxOf(const MeshRenderer& r) {
-  const Transform& t = r.node().transform();
-  Vec3 p = t.localPosition(), s = t.localScale();
-  Quat q = t.localRotation();
-  for (const SceneNode* n = r.node().parent(); n; n = n->parent()) {
+using Pose = FollowCamera::Pose;
+
+Pose ownPose(const SceneNode& n) {
+  const Transform& t = n.transform();
+  return {t.localPosition(), t.localScale(), t.localRotation()};
+}
+
+// Applies n and its parents up to (not including) stop.
+void climb(Pose& x, const SceneNode* n, const SceneNode* stop) {
+  for (; n && n != stop; n = n->parent()) {
     const Transform& u = n->transform();
-    p = u.localPosition() + u.localRotation() * (u.localScale() * p);
-    q = u.localRotation() * q;
-    s *= u.localScale();
+    x.p = u.localPosition() + u.localRotation() * (u.localScale() * x.p);
+    x.q = u.localRotation() * x.q;
+    x.s *= u.localScale();
   }
-  const glm::mat3 rot = glm::mat3_cast(q);
+}
+
+Pose worldPose(const SceneNode& n) {
+  Pose x = ownPose(n);
+  climb(x, n.parent(), nullptr);
+  return x;
+}
+
+// The same box to the bit as boxFromMatrix, from the sums that matrix is
+// made of: of glm's translate(I, p) * mat4_cast(q) scaled by s only the
+// three columns the box reads, each term summed in glm's order (adding a
+// zero can turn -0 into +0, so none is left out).
+Box boxOfPose(const Pose& x) {
+  const Vec3 p = x.p, s = x.s;
+  const glm::mat3 rot = glm::mat3_cast(x.q);
   const Vec3 at{((1.f * p.x + 0.f * p.y) + 0.f * p.z) + 0.f, ((0.f * p.x + 1.f * p.y) + 0.f * p.z) + 0.f,
                 ((0.f * p.x + 0.f * p.y) + 1.f * p.z) + 0.f};
   Box b;
@@ -81,6 +97,8 @@ Box boxOf(const MeshRenderer& r) {
   }
   return b;
 }
+
+Box boxOf(const MeshRenderer& r) { return boxOfPose(worldPose(r.node())); }
 
 // Where a ray enters a box grown by r, or a negative number when it misses
 // it or starts inside it.
@@ -146,7 +164,7 @@ bool FollowCamera::partOfTrain(const SceneNode& n) const {
   return false;
 }
 
-float FollowCamera::rearReach(const SceneNode& t) {
+float FollowCamera::rearReach(const SceneNode& t, Vec3 heading) {
   trailer_ = nullptr;
   // What the followed node's tree holds changes only with the tree.
   const uint64_t tree = t.scene() ? t.scene()->treeVersion() : 0;
@@ -167,7 +185,7 @@ float FollowCamera::rearReach(const SceneNode& t) {
           break;
         }
   const Vec3 origin = t.transform().position();
-  const Vec3 back = -headingOf(t.transform());
+  const Vec3 back = -heading;
   // The bare truck ends a little behind its own rearmost wheel; anything
   // further back is towed. A towed trailer's wheels are on a body of its own.
   ownReach_ = -1.f;
@@ -268,9 +286,30 @@ float FollowCamera::reachOf(ReachCache& cache, const SceneNode& root, const std:
   float reach = 0.f;
   // Worked out in the world, as the bound's new start.
   auto exact = [&](size_t i, bool count) {
-    Box b = thorough_ ? boxFromMatrix(*shapes[i]) : boxOf(*shapes[i]);
-    if (count) reach = std::max(reach, reachOfBox(b, origin, back));
     ReachCache::Entry& e = cache.entries[i];
+    const SceneNode& at = shapes[i]->node();
+    Box b;
+    if (thorough_) {
+      b = boxFromMatrix(*shapes[i]);
+    } else if (bounded && &at != &root) {
+      // The walk up to the root holds with the shape's bound: it is taken
+      // again from there, the same sums in the same order.
+      if (!e.known) {
+        e.below = ownPose(at);
+        climb(e.below, at.parent(), &root);
+      }
+      Pose x = e.below;
+      climb(x, &root, nullptr);
+      b = boxOfPose(x);
+    } else {
+      b = boxOf(*shapes[i]);
+    }
+    if (count) reach = std::max(reach, reachOfBox(b, origin, back));
+    // Known, its offset and size hold but for rounding, well within the margin.
+    if (bounded && e.known) {
+      e.frame = cache.frame;
+      return;
+    }
     e.local = toRoot * (b.centre - rootAt);
     e.radius = glm::length(b.half);
     // Learnt anew: its box's half extents along the root's axes, which hold
@@ -542,8 +581,10 @@ float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
       hit = rayEntersBox(known.box, from, dir, clearance);
       if (!(hit >= 0.f && hit < nearest)) return;
     }
-    auto learn = [&] {
-      known.box = boxOf(*r);
+    auto learn = [&](const Pose& moved) {
+      known.box = boxOfPose(moved);
+      known.turn = moved.q;
+      known.scale = moved.s;
       known.watch.record(&r->node(), nullptr);
       known.known = true;
       known.size = glm::length(known.box.half);
@@ -560,11 +601,21 @@ float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
       // Left unchecked while things move: not to be trusted later. Standing
       // still, its box is worth knowing: next time the line misses it first.
       if (!still) forget(i);
-      else if (!holds) learn();
+      else if (!holds) learn(worldPose(r->node()));
       return;
     }
     if (!holds) {
-      learn();
+      const Pose moved = worldPose(r->node());
+      // Moved without turning or growing (a lift's deck): its box has the
+      // same axes and sizes to the bit about its new centre, and far from
+      // the way it need not be worked out.
+      if (!still && known.sphere && sameBits(moved.q, known.turn) && sameBits(moved.s, known.scale) &&
+          std::isfinite(moved.p.x) && std::isfinite(moved.p.y) && std::isfinite(moved.p.z)) {
+        known.known = false;
+        bounds_[i] = {moved.p, known.size + 1e-4f * known.size + 1e-6f};
+        if (farOff(bounds_[i].centre, bounds_[i].reach)) return;
+      }
+      learn(moved);
       if (farOff(bounds_[i].centre, bounds_[i].reach)) return;
       hit = rayEntersBox(known.box, from, dir, clearance);
     }
@@ -674,25 +725,27 @@ float FollowCamera::clearDistanceThoroughly(const Scene& scene, Vec3 from, Vec3 
   return nearest;
 }
 
-Vec3 FollowCamera::wanted(const SceneNode& t) const {
+Vec3 FollowCamera::wanted(const SceneNode& t, Vec3 heading) const {
   const Transform& tr = t.transform();
   float d = wantedDistance();
   // Further back and more than as much higher: a steeper look down, over
   // the trailer to the road ahead.
   float h = height + (distance > 0.f ? extra_ * 1.6f * height / distance : 0.f);
-  return tr.position() - headingOf(tr) * d + kUp * h;
+  return tr.position() - heading * d + kUp * h;
 }
 
 void FollowCamera::place(const SceneNode& t, float k) {
   const Transform& tr = t.transform();
   train_ = &t;
-  float reach = rearReach(t);
+  // Only turns make the heading, and nothing here turns what is followed.
+  const Vec3 heading = headingOf(tr);
+  float reach = rearReach(t, heading);
   // Without wheels to tell, the least reach seen is the bare truck's.
   baseReach_ = ownReach_ >= 0.f ? ownReach_ : baseReach_ < 0.f ? reach : std::min(baseReach_, reach);
   extra_ += (std::max(0.f, reach - baseReach_) * trailerFactor - extra_) * k;
 
   Vec3 p = transform().position();
-  p += (wanted(t) - p) * k;
+  p += (wanted(t, heading) - p) * k;
   // Pulled in along the line from the truck rather than through a roof;
   // it glides back out from there once the way is clear.
   Vec3 pivot = tr.position() + kUp * lookHeight;
@@ -704,7 +757,7 @@ void FollowCamera::place(const SceneNode& t, float k) {
     if (clear < len) p = pivot + dir * std::max(clear, 0.f);
   }
   transform().setPosition(p);
-  transform().lookAt(tr.position() + headingOf(tr) * lookAhead + kUp * lookHeight);
+  transform().lookAt(tr.position() + heading * lookAhead + kUp * lookHeight);
 }
 
 void FollowCamera::start() {

@@ -37,6 +37,12 @@ class FollowCamera : public GameScript {
   struct Box {
     Vec3 centre, axis[3], half;
   };
+  // A node's placement carried up the tree as Transform::localToWorld
+  // takes it: position, turn and scale in the frame of the last node applied.
+  struct Pose {
+    Vec3 p{0.f}, s{1.f};
+    Quat q{1.f, 0.f, 0.f, 0.f};
+  };
 
   // The node followed now (the target, else the driven vehicle's).
   SceneNode* followed() const;
@@ -49,7 +55,7 @@ class FollowCamera : public GameScript {
  private:
   // How far behind the followed node's origin its drawn parts reach, a
   // towed trailer's included.
-  float rearReach(const SceneNode& t);
+  float rearReach(const SceneNode& t, Vec3 heading);
   // How far from `from` towards `dir` a sphere of the clearance's radius
   // goes before it meets a drawn shape other than what is followed;
   // `length` when nothing is in the way.
@@ -59,7 +65,7 @@ class FollowCamera : public GameScript {
   float reachOf(ReachCache& cache, const SceneNode& root, const std::vector<MeshRenderer*>& shapes, Vec3 origin,
                 Vec3 back);
   bool partOfTrain(const SceneNode& n) const;
-  Vec3 wanted(const SceneNode& t) const;
+  Vec3 wanted(const SceneNode& t, Vec3 heading) const;
   void place(const SceneNode& t, float k);
 
   float clearDistanceThoroughly(const Scene& scene, Vec3 from, Vec3 dir, float length) const;
@@ -105,6 +111,7 @@ class FollowCamera : public GameScript {
       bool loose = false;     // among those beside them
       uint64_t frame = 0;     // the look it was last worked out at
       uint64_t movedAt = 0;   // and last moved at
+      Pose below;  // its placement carried up to the root, not including it: holds while known
     };
     struct Part {
       const SceneNode* node;
@@ -154,6 +161,9 @@ class FollowCamera : public GameScript {
     float size = 0.f;
     Vec3 ownAt{0.f}, ownScale{1.f};
     PlacementWatch above;
+    // And its turn and scale in the world.
+    Quat turn{1.f, 0.f, 0.f, 0.f};
+    Vec3 scale{1.f};
   };
   struct Bound {
     Vec3 centre;

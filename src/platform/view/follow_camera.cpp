@@ -552,7 +552,9 @@ float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
   if (!scene || length <= 0.f) return length;
   if (thorough_) return clearDistanceThoroughly(*scene, from, dir, length);
   gatherShapes(*scene);
-  auto farOff = [&](Vec3 centre, float reach) { return truck::farOff(from, dir, length, clearance, centre, reach); };
+  auto farOff = [&](Vec3 centre, float reach) __attribute__((always_inline)) {
+    return truck::farOff(from, dir, length, clearance, centre, reach);
+  };
   float nearest = length;
   // A shape checked in full, its box brought up to date; `still` when
   // nothing around it has moved, so a shape left out need not be forgotten.
@@ -622,13 +624,20 @@ float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
     if (hit >= 0.f && hit < nearest) nearest = hit;
   };
   const Vec3 to = from + dir * length;
+  // A box grown by the clearance along its own axes stands within its
+  // bounds grown by twice that: the way kept clear of those meets it nowhere.
+  const float spare = 2.f * clearance + 1e-4f * (glm::length(from) + glm::length(to));
+  const Vec3 wayLo = glm::min(from, to) - spare, wayHi = glm::max(from, to) + spare;
   for (Group& g : groups_) {
     // The followed node's own tree hides nothing of itself. Its boxes go
     // unchecked, so the next look at it checks each one again.
     if (g.top == train_ || (trailer_ && g.top == trailer_)) {
-      g.checked = false;
-      g.indexed = false;
-      for (Branch& b : g.branches) b.checked = b.boxed = false;
+      // Only a look at it marks its branches checked.
+      if (g.checked) {
+        g.checked = false;
+        g.indexed = false;
+        for (Branch& b : g.branches) b.checked = b.boxed = false;
+      }
       continue;
     }
     // Nothing under this top-level node has moved since its boxes were
@@ -636,11 +645,7 @@ float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
     // way need a look.
     if (g.checked && g.top->subtreeVersion() == g.seen) {
       if (!g.indexed) indexGroup(g);
-      // A box grown by the clearance along its own axes stands within its
-      // bounds grown by twice that: the way kept clear of those meets it nowhere.
       {
-        const float spare = 2.f * clearance + 1e-4f * (glm::length(from) + glm::length(to));
-        const Vec3 wayLo = glm::min(from, to) - spare, wayHi = glm::max(from, to) + spare;
         for (size_t k = 0; k < g.always.size(); ++k) {
           const Vec3 &lo = g.alwaysLo[k], &hi = g.alwaysHi[k];
           if (wayHi.x < lo.x || wayLo.x > hi.x || wayHi.y < lo.y || wayLo.y > hi.y || wayHi.z < lo.z || wayLo.z > hi.z)

@@ -623,6 +623,21 @@ float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
     }
     if (hit >= 0.f && hit < nearest) nearest = hit;
   };
+  // Where things move, the two commonest ways look passes a shape over, taken
+  // first: a box that holds, or a shape turned in place, far from the way.
+  // Otherwise look takes it from the start, to the same end.
+  auto passedOver = [&](size_t i) {
+    KnownBox& known = boxes_[i];
+    if (known.known && !known.watch.changed()) return farOff(bounds_[i].centre, bounds_[i].reach);
+    const Transform& t = sceneShapes_[i]->node().transform();
+    if (known.sphere && !known.above.changed() && sameBits(t.localPosition(), known.ownAt) &&
+        sameBits(t.localScale(), known.ownScale)) {
+      known.known = false;
+      bounds_[i].reach = known.size + 1e-4f * known.size + 1e-6f;
+      return farOff(bounds_[i].centre, bounds_[i].reach);
+    }
+    return false;
+  };
   const Vec3 to = from + dir * length;
   // A box grown by the clearance along its own axes stands within its
   // bounds grown by twice that: the way kept clear of those meets it nowhere.
@@ -694,7 +709,8 @@ float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
       // still, keeps its known boxes, and once they are all known, the box
       // round them tells whether the way can come near any of them.
       const uint64_t topPlaced = g.top->transform().version();
-      for (size_t i = g.begin; i < g.ownEnd; ++i) look(i, false);
+      for (size_t i = g.begin; i < g.ownEnd; ++i)
+        if (!passedOver(i)) look(i, false);
       for (Branch& b : g.branches) {
         const uint64_t below = b.node->subtreeVersion();
         if (b.checked && below == b.seen && topPlaced == b.topPlaced) {
@@ -702,7 +718,8 @@ float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
           if (!b.boxed || !clearOf(b, from, to)) for (size_t i = b.begin; i < b.end; ++i) look(i, true);
         } else {
           b.boxed = false;
-          for (size_t i = b.begin; i < b.end; ++i) look(i, false);
+          for (size_t i = b.begin; i < b.end; ++i)
+            if (!passedOver(i)) look(i, false);
         }
         b.seen = below;
         b.topPlaced = topPlaced;

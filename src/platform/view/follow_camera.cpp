@@ -516,6 +516,39 @@ void FollowCamera::indexGroup(Group& g) {
     for (uint32_t i : g.byX) g.cellItems[cellFill_[cellIndex(i)]++] = i;
   }
   g.indexed = true;
+  g.near = false;
+}
+
+void FollowCamera::gatherNear(Group& g, Vec3 wayLo, Vec3 wayHi, float xLo, float xHi, float zLo, float zHi) {
+  g.nearLo = wayLo - kNearSpare;
+  g.nearHi = wayHi + kNearSpare;
+  g.nearXLo = xLo - kNearSpare;
+  g.nearXHi = xHi + kNearSpare;
+  g.nearZLo = zLo - kNearSpare;
+  g.nearZHi = zHi + kNearSpare;
+  g.nearAlways.clear();
+  g.nearShapes.clear();
+  for (size_t k = 0; k < g.always.size(); ++k) {
+    const Vec3 &lo = g.alwaysLo[k], &hi = g.alwaysHi[k];
+    if (!(g.nearHi.x < lo.x || g.nearLo.x > hi.x || g.nearHi.y < lo.y || g.nearLo.y > hi.y || g.nearHi.z < lo.z ||
+          g.nearLo.z > hi.z))
+      g.nearAlways.push_back(static_cast<uint32_t>(k));
+  }
+  xLo = g.nearXLo, xHi = g.nearXHi, zLo = g.nearZLo, zHi = g.nearZHi;
+  if (xHi >= g.xMin && zHi >= g.zMin) {
+    const size_t x0 = xLo > g.xMin ? std::min(cellOf(xLo, g.xMin, g.cell), g.nx - 1) : 0;
+    const size_t x1 = std::min(cellOf(xHi, g.xMin, g.cell), g.nx - 1);
+    const size_t z0 = zLo > g.zMin ? std::min(cellOf(zLo, g.zMin, g.cell), g.nz - 1) : 0;
+    const size_t z1 = std::min(cellOf(zHi, g.zMin, g.cell), g.nz - 1);
+    for (size_t cz = z0; cz <= z1; ++cz)
+      for (size_t c = cz * g.nx + x0, last = cz * g.nx + x1; c <= last; ++c)
+        for (uint32_t k = g.cellStart[c]; k < g.cellStart[c + 1]; ++k) {
+          uint32_t i = g.cellItems[k];
+          const Vec3 at = bounds_[i].centre;
+          if (at.x >= xLo && at.x <= xHi && at.z >= zLo && at.z <= zHi) g.nearShapes.push_back(i);
+        }
+  }
+  g.near = true;
 }
 
 void FollowCamera::boxBranch(Branch& b) {
@@ -660,6 +693,35 @@ float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
     // way need a look.
     if (g.checked && g.top->subtreeVersion() == g.seen) {
       if (!g.indexed) indexGroup(g);
+      // Every shape near enough the way has its centre within this much
+      // of the way's ends along x and z (a metre spare for rounding).
+      float margin = g.spread + clearance + 1.f;
+      float zLo = std::min(from.z, to.z) - margin, zHi = std::max(from.z, to.z) + margin;
+      const float xLo = std::min(from.x, to.x) - margin, xHi = std::max(from.x, to.x) + margin;
+      if (!g.cellStart.empty() && std::isfinite(xLo) && std::isfinite(xHi) && std::isfinite(zLo) &&
+          std::isfinite(zHi) && std::isfinite(wayLo.y) && std::isfinite(wayHi.y)) {
+        // What the index gives for a box holding this way's: the same
+        // shapes as for the way alone, once the same tests leave out those
+        // beyond it, in the same order.
+        if (!g.near || !(xLo >= g.nearXLo && xHi <= g.nearXHi && zLo >= g.nearZLo && zHi <= g.nearZHi &&
+                         wayLo.x >= g.nearLo.x && wayLo.y >= g.nearLo.y && wayLo.z >= g.nearLo.z &&
+                         wayHi.x <= g.nearHi.x && wayHi.y <= g.nearHi.y && wayHi.z <= g.nearHi.z))
+          gatherNear(g, wayLo, wayHi, xLo, xHi, zLo, zHi);
+        for (uint32_t k : g.nearAlways) {
+          const Vec3 &lo = g.alwaysLo[k], &hi = g.alwaysHi[k];
+          if (wayHi.x < lo.x || wayLo.x > hi.x || wayHi.y < lo.y || wayLo.y > hi.y || wayHi.z < lo.z || wayLo.z > hi.z)
+            continue;
+          look(g.always[k], true);
+          if (std::isinf(lo.x) && boxes_[g.always[k]].known) g.indexed = false;
+        }
+        for (uint32_t i : g.nearShapes) {
+          const Vec3 at = bounds_[i].centre;
+          if (at.x >= xLo && at.x <= xHi && at.z >= zLo && at.z <= zHi) look(i, true);
+        }
+        g.seen = g.top->subtreeVersion();
+        g.checked = true;
+        continue;
+      }
       {
         for (size_t k = 0; k < g.always.size(); ++k) {
           const Vec3 &lo = g.alwaysLo[k], &hi = g.alwaysHi[k];
@@ -671,11 +733,6 @@ float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
           if (std::isinf(lo.x) && boxes_[g.always[k]].known) g.indexed = false;
         }
       }
-      // Every shape near enough the way has its centre within this much
-      // of the way's ends along x (a metre spare for rounding).
-      float margin = g.spread + clearance + 1.f;
-      float zLo = std::min(from.z, to.z) - margin, zHi = std::max(from.z, to.z) + margin;
-      const float xLo = std::min(from.x, to.x) - margin, xHi = std::max(from.x, to.x) + margin;
       if (!g.cellStart.empty() && std::isfinite(xLo) && std::isfinite(xHi) && std::isfinite(zLo) && std::isfinite(zHi)) {
         // The same shapes, found by the cells the way's box covers: a
         // cell's place grows with its centre's, so no shape in the box

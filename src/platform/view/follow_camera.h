@@ -198,7 +198,17 @@ class FollowCamera : public GameScript {
     std::vector<uint32_t> cellStart, cellItems;
     float xMin = 0.f, zMin = 0.f, cell = 1.f;
     size_t nx = 0, nz = 0;
+    // Those the index gives for a box round the way, in the index's order,
+    // kept for the next ways within it: the way's box along the world's
+    // axes for the always looked at (their places in always), the band of
+    // centres over x and z for the rest.
+    bool near = false;
+    Vec3 nearLo{0.f}, nearHi{0.f};
+    float nearXLo = 0.f, nearXHi = 0.f, nearZLo = 0.f, nearZHi = 0.f;
+    std::vector<uint32_t> nearAlways, nearShapes;
   };
+  static constexpr float kNearSpare = 8.f;  // how far the way may move before they are gathered again
+  void gatherNear(Group& g, Vec3 wayLo, Vec3 wayHi, float xLo, float xHi, float zLo, float zHi);
   static constexpr float kCell = 32.f;
   std::vector<uint32_t> cellFill_;  // where each cell's next shape goes, while indexing
   static constexpr float kIndexedReach = 50.f;

@@ -30,10 +30,8 @@ bool sameBits(Quat a, Quat b) { return sameBits(a.x, b.x) && sameBits(a.y, b.y) 
 
 // Markers and map icons glow: they are no part of a truck's bulk and hide
 // nothing.
-bool glowing(const MeshRenderer& r) {
-  const Material* m = r.drawnMaterial();
-  return m && Vec3(m->emission) != Vec3(0.f);
-}
+bool glowing(const Material* m) { return m && Vec3(m->emission) != Vec3(0.f); }
+bool glowing(const MeshRenderer& r) { return glowing(r.drawnMaterial()); }
 
 using Box = FollowCamera::Box;
 
@@ -197,11 +195,13 @@ float FollowCamera::rearReach(const SceneNode& t, Vec3 heading) {
   const Quat toT = glm::inverse(t.transform().rotation());
   const Vec3 backInT = toT * back;
   const float margin = 0.01f + 2e-4f * glm::length(origin);
-  auto place = [&](OwnWheel& o) {
+  // Its offset learnt again only when its placement below the truck has
+  // changed: otherwise the one known holds but for rounding.
+  auto place = [&](OwnWheel& o, bool moved) {
     const Vec3 at = o.wheel->node().transform().position();
     ownReach_ = std::max(ownReach_, glm::dot(at - origin, back) + o.wheel->radius + 1.f);
     o.pending = false;
-    if (steady) {
+    if (steady && moved) {
       o.local = toT * (at - origin);
       o.watch.record(&o.wheel->node(), &t);
       o.known = true;
@@ -210,7 +210,7 @@ float FollowCamera::rearReach(const SceneNode& t, Vec3 heading) {
   for (OwnWheel& o : ownWheels_) {
     o.pending = o.wheel->node().activeInHierarchy() && o.wheel->enabled();
     if (!o.pending) continue;
-    if (!steady || !o.known || o.watch.changed()) place(o);
+    if (!steady || !o.known || o.watch.changed()) place(o, true);
     else o.bound = glm::dot(o.local, backInT) + o.wheel->radius + 1.f;
   }
   for (;;) {
@@ -219,7 +219,7 @@ float FollowCamera::rearReach(const SceneNode& t, Vec3 heading) {
       if (o.pending && (!next || o.bound > next->bound)) next = &o;
     if (!next) break;
     if (!(next->bound + margin >= ownReach_)) break;
-    place(*next);
+    place(*next, false);
   }
   float reach = reachOf(trainReach_, t, trainShapes_.of(t), origin, back);
   if (trailer_) reach = std::max(reach, reachOf(trailerReach_, *trailer_, trailerShapes_.of(*trailer_), origin, back));
@@ -632,7 +632,7 @@ float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
     const Material* m = r->drawnMaterial();
     // See-through shapes and glowing markers do not hide the truck.
     if (!r->node().activeInHierarchy() || !r->enabled() || r->shape == MeshShape::Plane ||
-        (m && m->color.w < 0.999f) || glowing(*r) || partOfTrain(r->node())) {
+        (m && m->color.w < 0.999f) || glowing(m) || partOfTrain(r->node())) {
       // Left unchecked while things move: not to be trusted later. Standing
       // still, its box is worth knowing: next time the line misses it first.
       if (!still) forget(i);

@@ -221,8 +221,12 @@ float FollowCamera::rearReach(const SceneNode& t, Vec3 heading) {
     if (!(next->bound + margin >= ownReach_)) break;
     place(*next, false);
   }
-  float reach = reachOf(trainReach_, t, trainShapes_.of(t), origin, back);
-  if (trailer_) reach = std::max(reach, reachOf(trailerReach_, *trailer_, trailerShapes_.of(*trailer_), origin, back));
+  // Only a reach beyond the bare truck's counts (what falls short of it
+  // adds nothing to the distance), so what cannot pass that is not worked out.
+  const float atLeast = ownReach_ >= 0.f && !thorough_ ? ownReach_ : 0.f;
+  float reach = reachOf(trainReach_, t, trainShapes_.of(t), origin, back, atLeast);
+  if (trailer_)
+    reach = std::max(reach, reachOf(trailerReach_, *trailer_, trailerShapes_.of(*trailer_), origin, back, reach));
   return reach;
 }
 
@@ -256,7 +260,7 @@ void FollowCamera::layParts(const SceneNode& n, const std::vector<MeshRenderer*>
 }
 
 float FollowCamera::reachOf(ReachCache& cache, const SceneNode& root, const std::vector<MeshRenderer*>& shapes,
-                            Vec3 origin, Vec3 back) {
+                            Vec3 origin, Vec3 back, float atLeast) {
   const size_t n = shapes.size();
   const uint64_t tree = root.scene() ? root.scene()->treeVersion() : 0;
   if (cache.root != &root || cache.tree != tree || cache.entries.size() != n || !root.scene()) {
@@ -283,7 +287,7 @@ float FollowCamera::reachOf(ReachCache& cache, const SceneNode& root, const std:
     const MeshRenderer* r = shapes[i];
     return r->node().activeInHierarchy() && r->enabled() && !glowing(*r);
   };
-  float reach = 0.f;
+  float reach = atLeast;
   // Worked out in the world, as the bound's new start.
   auto exact = [&](size_t i, bool count) {
     ReachCache::Entry& e = cache.entries[i];

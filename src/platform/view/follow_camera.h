@@ -54,16 +54,18 @@ class FollowCamera : public GameScript {
 
  private:
   // How far behind the followed node's origin its drawn parts reach, a
-  // towed trailer's included.
+  // towed trailer's included; the bare truck's reach by its wheels where
+  // they fall short of that.
   float rearReach(const SceneNode& t, Vec3 heading);
   // How far from `from` towards `dir` a sphere of the clearance's radius
   // goes before it meets a drawn shape other than what is followed;
   // `length` when nothing is in the way.
   float clearDistance(Vec3 from, Vec3 dir, float length);
-  // The reach of one node's drawn shapes behind origin along back.
+  // The reach of one node's drawn shapes behind origin along back, or
+  // atLeast where none reaches further.
   struct ReachCache;
   float reachOf(ReachCache& cache, const SceneNode& root, const std::vector<MeshRenderer*>& shapes, Vec3 origin,
-                Vec3 back);
+                Vec3 back, float atLeast);
   bool partOfTrain(const SceneNode& n) const;
   Vec3 wanted(const SceneNode& t, Vec3 heading) const;
   void place(const SceneNode& t, float k);

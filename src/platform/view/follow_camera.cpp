@@ -156,6 +156,13 @@ SceneNode* FollowCamera::followed() const {
   return body ? &body->node() : &rig->node();
 }
 
+// See-through shapes and glowing markers do not hide the truck, nor do its own.
+bool FollowCamera::hidesNothing(const MeshRenderer& r) const {
+  const Material* m = r.drawnMaterial();
+  return !r.node().activeInHierarchy() || !r.enabled() || r.shape == MeshShape::Plane ||
+         (m && m->color.w < 0.999f) || glowing(m) || partOfTrain(r.node());
+}
+
 bool FollowCamera::partOfTrain(const SceneNode& n) const {
   for (const SceneNode* p = &n; p; p = p->parent())
     if (p == train_ || (trailer_ && p == trailer_)) return true;
@@ -224,7 +231,7 @@ float FollowCamera::rearReach(const SceneNode& t, Vec3 heading) {
   // Only a reach beyond the bare truck's counts (what falls short of it
   // adds nothing to the distance), so what cannot pass that is not worked out.
   const float atLeast = ownReach_ >= 0.f && !thorough_ ? ownReach_ : 0.f;
-  float reach = reachOf(trainReach_, t, trainShapes_.of(t), origin, back, atLeast);
+  float reach = reachOf(trainReach_, t, trainShapes_.of(t), origin, back, atLeast, &toT);
   if (trailer_)
     reach = std::max(reach, reachOf(trailerReach_, *trailer_, trailerShapes_.of(*trailer_), origin, back, reach));
   return reach;
@@ -260,7 +267,7 @@ void FollowCamera::layParts(const SceneNode& n, const std::vector<MeshRenderer*>
 }
 
 float FollowCamera::reachOf(ReachCache& cache, const SceneNode& root, const std::vector<MeshRenderer*>& shapes,
-                            Vec3 origin, Vec3 back, float atLeast) {
+                            Vec3 origin, Vec3 back, float atLeast, const Quat* toOrigin) {
   const size_t n = shapes.size();
   const uint64_t tree = root.scene() ? root.scene()->treeVersion() : 0;
   if (cache.root != &root || cache.tree != tree || cache.entries.size() != n || !root.scene()) {
@@ -276,8 +283,9 @@ float FollowCamera::reachOf(ReachCache& cache, const SceneNode& root, const std:
     cache.dirty = true;
   }
   const bool bounded = cache.layout && root.scene() && rigid(root) && !thorough_;
-  const Vec3 rootAt = root.transform().position();
-  const Quat toRoot = glm::inverse(root.transform().rotation());
+  // The root placed at origin: its turn as the caller had it.
+  const Vec3 rootAt = toOrigin ? origin : root.transform().position();
+  const Quat toRoot = toOrigin ? *toOrigin : glm::inverse(root.transform().rotation());
   const Vec3 backInRoot = toRoot * back;
   const float offset = glm::dot(rootAt - origin, back);
   // Far more than the rounding of the sums in world coordinates this far
@@ -633,10 +641,7 @@ float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
       known.ownScale = r->node().transform().localScale();
       known.sphere = true;
     };
-    const Material* m = r->drawnMaterial();
-    // See-through shapes and glowing markers do not hide the truck.
-    if (!r->node().activeInHierarchy() || !r->enabled() || r->shape == MeshShape::Plane ||
-        (m && m->color.w < 0.999f) || glowing(m) || partOfTrain(r->node())) {
+    if (hidesNothing(*r)) {
       // Left unchecked while things move: not to be trusted later. Standing
       // still, its box is worth knowing: next time the line misses it first.
       if (!still) forget(i);
@@ -666,6 +671,8 @@ float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
   auto passedOver = [&](size_t i) {
     KnownBox& known = boxes_[i];
     if (known.known && !known.watch.changed()) return farOff(bounds_[i].centre, bounds_[i].reach);
+    // Left unchecked last time (a marker), and still hiding nothing: left so.
+    if (!known.known && !known.sphere) return hidesNothing(*sceneShapes_[i]);
     const Transform& t = sceneShapes_[i]->node().transform();
     if (known.sphere && !known.above.changed() && sameBits(t.localPosition(), known.ownAt) &&
         sameBits(t.localScale(), known.ownScale)) {
@@ -796,10 +803,7 @@ float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
 float FollowCamera::clearDistanceThoroughly(const Scene& scene, Vec3 from, Vec3 dir, float length) const {
   float nearest = length;
   for (MeshRenderer* r : scene.findAll<MeshRenderer>(true)) {
-    const Material* m = r->drawnMaterial();
-    if (!r->node().activeInHierarchy() || !r->enabled() || r->shape == MeshShape::Plane ||
-        (m && m->color.w < 0.999f) || glowing(*r) || partOfTrain(r->node()))
-      continue;
+    if (hidesNothing(*r)) continue;
     Box b = boxFromMatrix(*r);
     if (farOff(from, dir, length, clearance, b.centre, glm::length(b.half))) continue;
     float hit = rayEntersBox(b, from, dir, clearance);

@@ -163,6 +163,7 @@ struct ChaseYard {
   std::vector<WheelCollider*> wheels;  // front, middle and rear pairs
   FollowCamera *quick, *plain;
   int frame = 0;
+  bool flagBobs = true;
 
   static MeshRenderer& shape(Scene& s, SceneNode* parent, const char* name, Vec3 at, Vec3 size) {
     SceneNode& n = s.createNode(name, parent);
@@ -243,7 +244,7 @@ struct ChaseYard {
   void everyFrame() {
     ++frame;
     arrow->transform().setLocalPosition({0, 5 + 0.3f * std::sin(frame * 0.1f), 0});
-    flag->transform().setLocalPosition({3 + std::sin(frame * 0.05f), 2, 20 + std::cos(frame * 0.05f)});
+    if (flagBobs) flag->transform().setLocalPosition({3 + std::sin(frame * 0.05f), 2, 20 + std::cos(frame * 0.05f)});
     blades->transform().setLocalRotation(glm::angleAxis(frame * 0.07f, kForward));
     farBlades->transform().setLocalRotation(glm::angleAxis(frame * 0.05f, kForward));
   }
@@ -298,6 +299,15 @@ TEST(ChaseCamera, KeptBoundsGiveThePlainWaysPlaceEveryFrame) {
          y.towed->transform().setLocalEulerAngles({0, 0.2f * f, 0});
          if (f >= 60) y.hitch->transform().setLocalPosition({0, 0.5f, -3.5f - 0.03f * (f - 60)});
          y.drive(0.1f, 0.3f);
+       }},
+      {"the flag stops glowing and is carried through the way", 60,
+       [](ChaseYard& y, int f) {
+         if (f == 0) {
+           y.flagBobs = false;
+           y.flag->get<MeshRenderer>()->material().emission = {0, 0, 0, 1};
+         }
+         const Transform& t = y.truck->transform();
+         y.flag->transform().setLocalPosition(t.position() - t.forward() * (4.f + 0.15f * f) + Vec3(0, 2.5f, 0));
        }},
       {"the shed is moved onto the way once", 60,
        [](ChaseYard& y, int f) {

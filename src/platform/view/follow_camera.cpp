@@ -137,6 +137,11 @@ size_t cellOf(float v, float least, float cell) {
   return c < 1e9f ? static_cast<size_t>(c) : size_t(1000000000);
 }
 
+// Two boxes along the world's axes that do not meet.
+bool apart(Vec3 aLo, Vec3 aHi, Vec3 bLo, Vec3 bHi) {
+  return aHi.x < bLo.x || aLo.x > bHi.x || aHi.y < bLo.y || aLo.y > bHi.y || aHi.z < bLo.z || aLo.z > bHi.z;
+}
+
 // Whether the node and every parent has a unit scale, so the node's world
 // placement is a rigid motion and its shapes' offsets in its frame hold.
 bool rigid(const SceneNode& n) {
@@ -531,6 +536,25 @@ void FollowCamera::indexGroup(Group& g) {
   g.near = false;
 }
 
+// The shapes of the index's cells the band covers whose centres stand in
+// it, cell by cell: a cell's place grows with its centre's, so no shape in
+// the band lies in a cell outside them.
+template <class F>
+void FollowCamera::forCells(const Group& g, float xLo, float xHi, float zLo, float zHi, F&& f) const {
+  if (!(xHi >= g.xMin && zHi >= g.zMin)) return;
+  const size_t x0 = xLo > g.xMin ? std::min(cellOf(xLo, g.xMin, g.cell), g.nx - 1) : 0;
+  const size_t x1 = std::min(cellOf(xHi, g.xMin, g.cell), g.nx - 1);
+  const size_t z0 = zLo > g.zMin ? std::min(cellOf(zLo, g.zMin, g.cell), g.nz - 1) : 0;
+  const size_t z1 = std::min(cellOf(zHi, g.zMin, g.cell), g.nz - 1);
+  for (size_t cz = z0; cz <= z1; ++cz)
+    for (size_t c = cz * g.nx + x0, last = cz * g.nx + x1; c <= last; ++c)
+      for (uint32_t k = g.cellStart[c]; k < g.cellStart[c + 1]; ++k) {
+        const uint32_t i = g.cellItems[k];
+        const Vec3 at = bounds_[i].centre;
+        if (at.x >= xLo && at.x <= xHi && at.z >= zLo && at.z <= zHi) f(i);
+      }
+}
+
 void FollowCamera::gatherNear(Group& g, Vec3 wayLo, Vec3 wayHi, float xLo, float xHi, float zLo, float zHi) {
   g.nearLo = wayLo - kNearSpare;
   g.nearHi = wayHi + kNearSpare;
@@ -542,26 +566,12 @@ void FollowCamera::gatherNear(Group& g, Vec3 wayLo, Vec3 wayHi, float xLo, float
   g.nearShapes.clear();
   for (size_t k = 0; k < g.always.size(); ++k) {
     const Vec3 &lo = g.alwaysLo[k], &hi = g.alwaysHi[k];
-    if (!(g.nearHi.x < lo.x || g.nearLo.x > hi.x || g.nearHi.y < lo.y || g.nearLo.y > hi.y || g.nearHi.z < lo.z ||
-          g.nearLo.z > hi.z))
-      g.nearAlways.push_back(static_cast<uint32_t>(k));
+    if (!apart(g.nearLo, g.nearHi, lo, hi)) g.nearAlways.push_back(static_cast<uint32_t>(k));
   }
-  xLo = g.nearXLo, xHi = g.nearXHi, zLo = g.nearZLo, zHi = g.nearZHi;
-  if (xHi >= g.xMin && zHi >= g.zMin) {
-    const size_t x0 = xLo > g.xMin ? std::min(cellOf(xLo, g.xMin, g.cell), g.nx - 1) : 0;
-    const size_t x1 = std::min(cellOf(xHi, g.xMin, g.cell), g.nx - 1);
-    const size_t z0 = zLo > g.zMin ? std::min(cellOf(zLo, g.zMin, g.cell), g.nz - 1) : 0;
-    const size_t z1 = std::min(cellOf(zHi, g.zMin, g.cell), g.nz - 1);
-    for (size_t cz = z0; cz <= z1; ++cz)
-      for (size_t c = cz * g.nx + x0, last = cz * g.nx + x1; c <= last; ++c)
-        for (uint32_t k = g.cellStart[c]; k < g.cellStart[c + 1]; ++k) {
-          uint32_t i = g.cellItems[k];
-          const Vec3 at = bounds_[i].centre;
-          if (at.x >= xLo && at.x <= xHi && at.z >= zLo && at.z <= zHi) g.nearShapes.push_back(i);
-        }
-  }
+  forCells(g, g.nearXLo, g.nearXHi, g.nearZLo, g.nearZHi, [&](uint32_t i) { g.nearShapes.push_back(i); });
   g.near = true;
 }
+
 
 void FollowCamera::boxBranch(Branch& b) {
   Vec3 lo(std::numeric_limits<float>::infinity()), hi(-std::numeric_limits<float>::infinity());
@@ -720,8 +730,7 @@ float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
           gatherNear(g, wayLo, wayHi, xLo, xHi, zLo, zHi);
         for (uint32_t k : g.nearAlways) {
           const Vec3 &lo = g.alwaysLo[k], &hi = g.alwaysHi[k];
-          if (wayHi.x < lo.x || wayLo.x > hi.x || wayHi.y < lo.y || wayLo.y > hi.y || wayHi.z < lo.z || wayLo.z > hi.z)
-            continue;
+          if (apart(wayLo, wayHi, lo, hi)) continue;
           look(g.always[k], true);
           if (std::isinf(lo.x) && boxes_[g.always[k]].known) g.indexed = false;
         }
@@ -736,8 +745,7 @@ float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
       {
         for (size_t k = 0; k < g.always.size(); ++k) {
           const Vec3 &lo = g.alwaysLo[k], &hi = g.alwaysHi[k];
-          if (wayHi.x < lo.x || wayLo.x > hi.x || wayHi.y < lo.y || wayLo.y > hi.y || wayHi.z < lo.z || wayLo.z > hi.z)
-            continue;
+          if (apart(wayLo, wayHi, lo, hi)) continue;
           look(g.always[k], true);
           // Known from now on (most often a shape passed over while its
           // group moved): sorted in with the rest next time.
@@ -745,22 +753,8 @@ float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
         }
       }
       if (!g.cellStart.empty() && std::isfinite(xLo) && std::isfinite(xHi) && std::isfinite(zLo) && std::isfinite(zHi)) {
-        // The same shapes, found by the cells the way's box covers: a
-        // cell's place grows with its centre's, so no shape in the box
-        // lies in a cell outside them.
-        if (xHi >= g.xMin && zHi >= g.zMin) {
-          const size_t x0 = xLo > g.xMin ? std::min(cellOf(xLo, g.xMin, g.cell), g.nx - 1) : 0;
-          const size_t x1 = std::min(cellOf(xHi, g.xMin, g.cell), g.nx - 1);
-          const size_t z0 = zLo > g.zMin ? std::min(cellOf(zLo, g.zMin, g.cell), g.nz - 1) : 0;
-          const size_t z1 = std::min(cellOf(zHi, g.zMin, g.cell), g.nz - 1);
-          for (size_t cz = z0; cz <= z1; ++cz)
-            for (size_t c = cz * g.nx + x0, last = cz * g.nx + x1; c <= last; ++c)
-              for (uint32_t k = g.cellStart[c]; k < g.cellStart[c + 1]; ++k) {
-                uint32_t i = g.cellItems[k];
-                const Vec3 at = bounds_[i].centre;
-                if (at.x >= xLo && at.x <= xHi && at.z >= zLo && at.z <= zHi) look(i, true);
-              }
-        }
+        // The same shapes, found by the cells the way's box covers.
+        forCells(g, xLo, xHi, zLo, zHi, [&](uint32_t i) { look(i, true); });
       } else {
         auto lo = std::lower_bound(g.xs.begin(), g.xs.end(), xLo);
         auto hi = std::upper_bound(lo, g.xs.end(), xHi);

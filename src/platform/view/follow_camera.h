@@ -213,6 +213,8 @@ class FollowCamera : public GameScript {
   };
   static constexpr float kNearSpare = 8.f;  // how far the way may move before they are gathered again
   void gatherNear(Group& g, Vec3 wayLo, Vec3 wayHi, float xLo, float xHi, float zLo, float zHi);
+  template <class F>
+  void forCells(const Group& g, float xLo, float xHi, float zLo, float zHi, F&& f) const;
   static constexpr float kCell = 32.f;
   std::vector<uint32_t> cellFill_;  // where each cell's next shape goes, while indexing
   static constexpr float kIndexedReach = 50.f;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/physics/physics_state.h"
+#include "platform/physics/wheel_lanes.h"
 
 namespace truck {
 
@@ -50,13 +51,24 @@ void WheelRay::test(const WheelPiece& p) {
   hit = p.object;
 }
 
-// Fraction along the ray of its first meeting with the piece.
+// Fraction along the ray of its first meeting with the piece. The box's
+// sums go four floats at a time, lane for lane as written out for one axis.
 bool WheelRay::meet(const WheelPiece& p, float& f, btVector3& n) const {
+  using namespace lanes;
   const btTransform& t = p.place;
-  btVector3 o = p.toLocal * (from - t.getOrigin());  // t.invXform(from)
-  btVector3 d = p.toLocal * (dir * length);
+  // toLocal times a vector: its columns are the rows of the basis.
+  const F4 basisRows[3] = {load(t.getBasis()[0]), load(t.getBasis()[1]), load(t.getBasis()[2])};
+  const F4 o4 = combine(basisRows, sub(load(from), load(t.getOrigin())));  // t.invXform(from)
+  const F4 d4 = combine(basisRows, mul(load(dir), splat(length)));
   if (p.type == BOX_SHAPE_PROXYTYPE) {
-    const btVector3& h = p.size;
+    const F4 h4 = load(p.size);
+    alignas(16) float o[4], d[4], h[4], near[4], far[4];
+    store(o, o4);
+    store(d, d4);
+    store(h, h4);
+    // (-h - o) / d and (h - o) / d on every axis, used where d is not ~0.
+    store(near, div(sub(neg(h4), o4), d4));
+    store(far, div(sub(h4, o4), d4));
     float lo = 0.f, hi = 1.f;
     int axis = -1;
     float sign = 0;
@@ -65,7 +77,7 @@ bool WheelRay::meet(const WheelPiece& p, float& f, btVector3& n) const {
         if (o[k] < -h[k] || o[k] > h[k]) return false;
         continue;
       }
-      float t0 = (-h[k] - o[k]) / d[k], t1 = (h[k] - o[k]) / d[k];
+      float t0 = near[k], t1 = far[k];
       float s = -1.f;
       if (t0 > t1) {
         std::swap(t0, t1);
@@ -82,10 +94,13 @@ bool WheelRay::meet(const WheelPiece& p, float& f, btVector3& n) const {
     f = lo;
     btVector3 local(0, 0, 0);
     if (axis >= 0) local[axis] = sign;
-    else local = -d.normalized();  // starts inside
-    n = t.getBasis() * local;
+    else local = -vec(d4).normalized();  // starts inside
+    // The basis times the local normal: its columns are the rows of toLocal.
+    const F4 toLocalRows[3] = {load(p.toLocal[0]), load(p.toLocal[1]), load(p.toLocal[2])};
+    n = vec(combine(toLocalRows, make(local.x(), local.y(), local.z())));
     return true;
   }
+  const btVector3 o = vec(o4), d = vec(d4);
   float r = p.size[0];
   float a = d.dot(d), b = o.dot(d), c = o.dot(o) - r * r;
   if (c <= 0) {
@@ -143,17 +158,20 @@ void* WheelRaycaster::castRay(const btVector3& from, const btVector3& to, btVehi
       return true;
     }
   } cb;
+  using namespace lanes;
   WheelRay& r = cb.ray;
-  btVector3 ray = to - from;
+  const F4 ray4 = sub(load(to), load(from));
   r.from = from;
-  r.length = ray.length();
+  r.length = btSqrt(dot(ray4, ray4));  // btVector3::length
   if (r.length <= 0) return nullptr;
-  r.dir = ray / r.length;
+  const F4 dir4 = mul(ray4, splat(btScalar(1.0) / r.length));  // btVector3's division by a figure
+  r.dir = vec(dir4);
   cb.self = &self_;
-  for (int k = 0; k < 3; ++k) {
-    cb.m_rayDirectionInverse[k] = r.dir[k] == 0 ? BT_LARGE_FLOAT : 1.f / r.dir[k];
-    cb.m_signs[k] = cb.m_rayDirectionInverse[k] < 0.0;
-  }
+  // 1 / dir on each axis, or a large figure where dir is 0.
+  const F4 inverse = inverseOr(dir4, BT_LARGE_FLOAT);
+  keep(cb.m_rayDirectionInverse, inverse);
+  const int negative = negatives(inverse);
+  for (int k = 0; k < 3; ++k) cb.m_signs[k] = (negative >> k) & 1;
   cb.m_lambda_max = r.length;
   if (gathered_) {
     // The leaf test of rayTestInternal, on the leaves gathered; a leaf it
@@ -187,7 +205,7 @@ void* WheelRaycaster::castRay(const btVector3& from, const btVector3& to, btVehi
   if (!r.hit) return nullptr;
   auto* body = const_cast<btRigidBody*>(btRigidBody::upcast(r.hit));
   if (!body) return nullptr;
-  result.m_hitPointInWorld = from + ray * r.best;
+  result.m_hitPointInWorld = vec(add(load(from), mul(ray4, splat(r.best))));
   result.m_hitNormalInWorld = r.normal;
   result.m_distFraction = r.best;
   return body;

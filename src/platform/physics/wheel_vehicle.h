@@ -1,7 +1,8 @@
 // Bullet's raycast vehicle, stepped as Bullet steps it, float for float,
 // with less work: the wheels' rays share one walk of the broadphase, each
-// wheel is placed once a step (Bullet places it twice), and of its world
-// transform only the axle, which the friction reads, is worked out.
+// wheel is placed once a step (Bullet places it twice), of its world
+// transform only the axle, which the friction reads, is worked out, and the
+// vector sums go four floats at a time (wheel_lanes.h).
 //
 // What is not kept: getWheelTransformWS (each wheel's m_worldTransform) and
 // getCurrentSpeedKmHour hold what they held before the first update; the
@@ -25,11 +26,10 @@ class WheelVehicle : public btRaycastVehicle {
   static btVector3 axleOf(const btWheelInfo& wheel, int rightAxis);
 
  private:
-  void placeWheel(btWheelInfo& wheel);
   void castWheel(btWheelInfo& wheel, btRigidBody& ground);
 
   WheelRaycaster& raycaster_;
-  btAlignedObjectArray<btVector3> forwardWS_, axle_;
+  btAlignedObjectArray<btVector3> forwardWS_, axle_, relPos_;  // relPos_: contact less the chassis' centre
   btAlignedObjectArray<btScalar> forwardImpulse_, sideImpulse_;
 };
 

@@ -16,6 +16,7 @@
 #include "platform/physics/vehicle_rig.h"
 #include "platform/physics/physics_state.h"
 #include "platform/physics/wheel_collider.h"
+#include "platform/physics/wheel_lanes.h"
 #include "platform/physics/wheel_raycaster.h"
 #include "platform/physics/wheel_vehicle.h"
 
@@ -586,6 +587,42 @@ TEST(WheelVehicle, WorksOutTheAxleAsBulletsWheelTransform) {
               << "steer " << steer << " roll " << roll << " turn " << cases / 35 << " axis " << k;
         ++cases;
       }
+}
+
+TEST(WheelLanes, SumAsBulletsOwnVectorsToTheBit) {
+  // Zeros of either sign, a denormal, figures far apart in size and
+  // roundings that differ with the order of a sum.
+  const btVector3 vectors[] = {{0.f, -0.f, 0.f},           {-0.f, -0.f, -0.f},      {1e-40f, -3.f, 0.f},
+                               {1e30f, 1.f, -1e-30f},      {0.1f, 0.2f, 0.3f},      {-7.25f, 1e7f, 1.0000001f},
+                               {3.4e38f, -3.4e38f, 1e-8f}, {-1.5f, 0.f, 2.75e-3f}};
+  auto same = [](const btVector3& got, const btVector3& want, const char* what) {
+    for (int k = 0; k < 3; ++k)
+      EXPECT_EQ(std::bit_cast<uint32_t>(got[k]), std::bit_cast<uint32_t>(want[k])) << what << " axis " << k;
+  };
+  using namespace lanes;
+  for (const btVector3& a : vectors)
+    for (const btVector3& b : vectors) {
+      SCOPED_TRACE(::testing::Message() << "a " << a.x() << " " << a.y() << " " << a.z() << ", b " << b.x() << " "
+                                      << b.y() << " " << b.z());
+      same(vec(cross(load(a), load(b))), a.cross(b), "cross");
+      EXPECT_EQ(std::bit_cast<uint32_t>(dot(load(a), load(b))), std::bit_cast<uint32_t>(a.dot(b))) << "dot";
+      same(vec(add(load(a), load(b))), a + b, "sum");
+      same(vec(sub(load(a), load(b))), a - b, "difference");
+      same(vec(mul(load(a), load(b))), a * b, "product");
+      // A matrix of these and the table's first rows, every way round.
+      for (const btVector3& c : vectors) {
+        const btMatrix3x3 m(a.x(), a.y(), a.z(), b.x(), b.y(), b.z(), c.x(), c.y(), c.z());
+        const F4 rows[3] = {load(m[0]), load(m[1]), load(m[2])};
+        const F4 columns[3] = {load(m.getColumn(0)), load(m.getColumn(1)), load(m.getColumn(2))};
+        for (const btVector3& v : {a, b, btVector3(0.3f, -1.7f, 2.2f)}) {
+          same(vec(combine(rows, load(v))), v * m, "vector times matrix");
+          same(vec(combine(columns, load(v))), m * v, "matrix times vector");
+          same(vec(combine(rows, load(v))), m.transpose() * v, "transposed matrix times vector");
+        }
+      }
+    }
+  for (const btVector3& v : vectors)
+    if (v.length2() > 0 && std::isfinite(v.length2())) same(vec(normalized(load(v))), v.normalized(), "normalized");
 }
 
 }  // namespace

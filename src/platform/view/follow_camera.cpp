@@ -1,8 +1,8 @@
 #include "platform/view/follow_camera.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "platform/media/mesh_renderer.h"
@@ -24,14 +24,14 @@ Vec3 headingOf(const Transform& t) {
   return glm::length(f) > 1e-4f ? glm::normalize(f) : kForward;
 }
 
-bool sameBits(Vec3 a, Vec3 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+bool sameBits(Vec3 a, Vec3 b) { return sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.z, b.z); }
+bool sameBits(Quat a, Quat b) { return sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.z, b.z) && sameBits(a.w, b.w); }
 
 // Markers and map icons glow: they are no part of a truck's bulk and hide
 // nothing.
-bool glowing(const MeshRenderer& r) {
-  const Material* m = r.drawnMaterial();
-  return m && Vec3(m->emission) != Vec3(0.f);
-}
+bool glowing(const Material* m) { return m && Vec3(m->emission) != Vec3(0.f); }
+bool glowing(const MeshRenderer& r) { return glowing(r.drawnMaterial()); }
 
 using Box = FollowCamera::Box;
 
@@ -49,22 +49,36 @@ Box boxFromMatrix(const MeshRenderer& r) {
   return b;
 }
 
-// The same box to the bit, from the sums that matrix is made of: the walk
-// up the tree as Transform::localToWorld takes it, then of glm's
-// translate(I, p) * mat4_cast(q) scaled by s only the three columns the box
-// reads, each term summed in glm's order (adding a zero can turn -0 into +0,
-// so none is left out).
-Box boxOf(const MeshRenderer& r) {
-  const Transform& t = r.node().transform();
-  Vec3 p = t.localPosition(), s = t.localScale();
-  Quat q = t.localRotation();
-  for (const SceneNode* n = r.node().parent(); n; n = n->parent()) {
+using Pose = FollowCamera::Pose;
+
+Pose ownPose(const SceneNode& n) {
+  const Transform& t = n.transform();
+  return {t.localPosition(), t.localScale(), t.localRotation()};
+}
+
+// Applies n and its parents up to (not including) stop.
+void climb(Pose& x, const SceneNode* n, const SceneNode* stop) {
+  for (; n && n != stop; n = n->parent()) {
     const Transform& u = n->transform();
-    p = u.localPosition() + u.localRotation() * (u.localScale() * p);
-    q = u.localRotation() * q;
-    s *= u.localScale();
+    x.p = u.localPosition() + u.localRotation() * (u.localScale() * x.p);
+    x.q = u.localRotation() * x.q;
+    x.s *= u.localScale();
   }
-  const glm::mat3 rot = glm::mat3_cast(q);
+}
+
+Pose worldPose(const SceneNode& n) {
+  Pose x = ownPose(n);
+  climb(x, n.parent(), nullptr);
+  return x;
+}
+
+// The same box to the bit as boxFromMatrix, from the sums that matrix is
+// made of: of glm's translate(I, p) * mat4_cast(q) scaled by s only the
+// three columns the box reads, each term summed in glm's order (adding a
+// zero can turn -0 into +0, so none is left out).
+Box boxOfPose(const Pose& x) {
+  const Vec3 p = x.p, s = x.s;
+  const glm::mat3 rot = glm::mat3_cast(x.q);
   const Vec3 at{((1.f * p.x + 0.f * p.y) + 0.f * p.z) + 0.f, ((0.f * p.x + 1.f * p.y) + 0.f * p.z) + 0.f,
                 ((0.f * p.x + 0.f * p.y) + 1.f * p.z) + 0.f};
   Box b;
@@ -81,6 +95,8 @@ Box boxOf(const MeshRenderer& r) {
   }
   return b;
 }
+
+Box boxOf(const MeshRenderer& r) { return boxOfPose(worldPose(r.node())); }
 
 // Where a ray enters a box grown by r, or a negative number when it misses
 // it or starts inside it.
@@ -121,6 +137,11 @@ size_t cellOf(float v, float least, float cell) {
   return c < 1e9f ? static_cast<size_t>(c) : size_t(1000000000);
 }
 
+// Two boxes along the world's axes that do not meet.
+bool apart(Vec3 aLo, Vec3 aHi, Vec3 bLo, Vec3 bHi) {
+  return aHi.x < bLo.x || aLo.x > bHi.x || aHi.y < bLo.y || aLo.y > bHi.y || aHi.z < bLo.z || aLo.z > bHi.z;
+}
+
 // Whether the node and every parent has a unit scale, so the node's world
 // placement is a rigid motion and its shapes' offsets in its frame hold.
 bool rigid(const SceneNode& n) {
@@ -140,13 +161,20 @@ SceneNode* FollowCamera::followed() const {
   return body ? &body->node() : &rig->node();
 }
 
+// See-through shapes and glowing markers do not hide the truck, nor do its own.
+bool FollowCamera::hidesNothing(const MeshRenderer& r) const {
+  const Material* m = r.drawnMaterial();
+  return !r.node().activeInHierarchy() || !r.enabled() || r.shape == MeshShape::Plane ||
+         (m && m->color.w < 0.999f) || glowing(m) || partOfTrain(r.node());
+}
+
 bool FollowCamera::partOfTrain(const SceneNode& n) const {
   for (const SceneNode* p = &n; p; p = p->parent())
     if (p == train_ || (trailer_ && p == trailer_)) return true;
   return false;
 }
 
-float FollowCamera::rearReach(const SceneNode& t) {
+float FollowCamera::rearReach(const SceneNode& t, Vec3 heading) {
   trailer_ = nullptr;
   // What the followed node's tree holds changes only with the tree.
   const uint64_t tree = t.scene() ? t.scene()->treeVersion() : 0;
@@ -167,7 +195,7 @@ float FollowCamera::rearReach(const SceneNode& t) {
           break;
         }
   const Vec3 origin = t.transform().position();
-  const Vec3 back = -headingOf(t.transform());
+  const Vec3 back = -heading;
   // The bare truck ends a little behind its own rearmost wheel; anything
   // further back is towed. A towed trailer's wheels are on a body of its own.
   ownReach_ = -1.f;
@@ -179,11 +207,13 @@ float FollowCamera::rearReach(const SceneNode& t) {
   const Quat toT = glm::inverse(t.transform().rotation());
   const Vec3 backInT = toT * back;
   const float margin = 0.01f + 2e-4f * glm::length(origin);
-  auto place = [&](OwnWheel& o) {
+  // Its offset learnt again only when its placement below the truck has
+  // changed: otherwise the one known holds but for rounding.
+  auto place = [&](OwnWheel& o, bool moved) {
     const Vec3 at = o.wheel->node().transform().position();
     ownReach_ = std::max(ownReach_, glm::dot(at - origin, back) + o.wheel->radius + 1.f);
     o.pending = false;
-    if (steady) {
+    if (steady && moved) {
       o.local = toT * (at - origin);
       o.watch.record(&o.wheel->node(), &t);
       o.known = true;
@@ -192,7 +222,7 @@ float FollowCamera::rearReach(const SceneNode& t) {
   for (OwnWheel& o : ownWheels_) {
     o.pending = o.wheel->node().activeInHierarchy() && o.wheel->enabled();
     if (!o.pending) continue;
-    if (!steady || !o.known || o.watch.changed()) place(o);
+    if (!steady || !o.known || o.watch.changed()) place(o, true);
     else o.bound = glm::dot(o.local, backInT) + o.wheel->radius + 1.f;
   }
   for (;;) {
@@ -201,10 +231,14 @@ float FollowCamera::rearReach(const SceneNode& t) {
       if (o.pending && (!next || o.bound > next->bound)) next = &o;
     if (!next) break;
     if (!(next->bound + margin >= ownReach_)) break;
-    place(*next);
+    place(*next, false);
   }
-  float reach = reachOf(trainReach_, t, trainShapes_.of(t), origin, back);
-  if (trailer_) reach = std::max(reach, reachOf(trailerReach_, *trailer_, trailerShapes_.of(*trailer_), origin, back));
+  // Only a reach beyond the bare truck's counts (what falls short of it
+  // adds nothing to the distance), so what cannot pass that is not worked out.
+  const float atLeast = ownReach_ >= 0.f && !thorough_ ? ownReach_ : 0.f;
+  float reach = reachOf(trainReach_, t, trainShapes_.of(t), origin, back, atLeast, &toT);
+  if (trailer_)
+    reach = std::max(reach, reachOf(trailerReach_, *trailer_, trailerShapes_.of(*trailer_), origin, back, reach));
   return reach;
 }
 
@@ -238,7 +272,7 @@ void FollowCamera::layParts(const SceneNode& n, const std::vector<MeshRenderer*>
 }
 
 float FollowCamera::reachOf(ReachCache& cache, const SceneNode& root, const std::vector<MeshRenderer*>& shapes,
-                            Vec3 origin, Vec3 back) {
+                            Vec3 origin, Vec3 back, float atLeast, const Quat* toOrigin) {
   const size_t n = shapes.size();
   const uint64_t tree = root.scene() ? root.scene()->treeVersion() : 0;
   if (cache.root != &root || cache.tree != tree || cache.entries.size() != n || !root.scene()) {
@@ -254,8 +288,9 @@ float FollowCamera::reachOf(ReachCache& cache, const SceneNode& root, const std:
     cache.dirty = true;
   }
   const bool bounded = cache.layout && root.scene() && rigid(root) && !thorough_;
-  const Vec3 rootAt = root.transform().position();
-  const Quat toRoot = glm::inverse(root.transform().rotation());
+  // The root placed at origin: its turn as the caller had it.
+  const Vec3 rootAt = toOrigin ? origin : root.transform().position();
+  const Quat toRoot = toOrigin ? *toOrigin : glm::inverse(root.transform().rotation());
   const Vec3 backInRoot = toRoot * back;
   const float offset = glm::dot(rootAt - origin, back);
   // Far more than the rounding of the sums in world coordinates this far
@@ -265,12 +300,33 @@ float FollowCamera::reachOf(ReachCache& cache, const SceneNode& root, const std:
     const MeshRenderer* r = shapes[i];
     return r->node().activeInHierarchy() && r->enabled() && !glowing(*r);
   };
-  float reach = 0.f;
+  float reach = atLeast;
   // Worked out in the world, as the bound's new start.
   auto exact = [&](size_t i, bool count) {
-    Box b = thorough_ ? boxFromMatrix(*shapes[i]) : boxOf(*shapes[i]);
-    if (count) reach = std::max(reach, reachOfBox(b, origin, back));
     ReachCache::Entry& e = cache.entries[i];
+    const SceneNode& at = shapes[i]->node();
+    Box b;
+    if (thorough_) {
+      b = boxFromMatrix(*shapes[i]);
+    } else if (bounded && &at != &root) {
+      // The walk up to the root holds with the shape's bound: it is taken
+      // again from there, the same sums in the same order.
+      if (!e.known) {
+        e.below = ownPose(at);
+        climb(e.below, at.parent(), &root);
+      }
+      Pose x = e.below;
+      climb(x, &root, nullptr);
+      b = boxOfPose(x);
+    } else {
+      b = boxOf(*shapes[i]);
+    }
+    if (count) reach = std::max(reach, reachOfBox(b, origin, back));
+    // Known, its offset and size hold but for rounding, well within the margin.
+    if (bounded && e.known) {
+      e.frame = cache.frame;
+      return;
+    }
     e.local = toRoot * (b.centre - rootAt);
     e.radius = glm::length(b.half);
     // Learnt anew: its box's half extents along the root's axes, which hold
@@ -477,7 +533,45 @@ void FollowCamera::indexGroup(Group& g) {
     for (uint32_t i : g.byX) g.cellItems[cellFill_[cellIndex(i)]++] = i;
   }
   g.indexed = true;
+  g.near = false;
 }
+
+// The shapes of the index's cells the band covers whose centres stand in
+// it, cell by cell: a cell's place grows with its centre's, so no shape in
+// the band lies in a cell outside them.
+template <class F>
+void FollowCamera::forCells(const Group& g, float xLo, float xHi, float zLo, float zHi, F&& f) const {
+  if (!(xHi >= g.xMin && zHi >= g.zMin)) return;
+  const size_t x0 = xLo > g.xMin ? std::min(cellOf(xLo, g.xMin, g.cell), g.nx - 1) : 0;
+  const size_t x1 = std::min(cellOf(xHi, g.xMin, g.cell), g.nx - 1);
+  const size_t z0 = zLo > g.zMin ? std::min(cellOf(zLo, g.zMin, g.cell), g.nz - 1) : 0;
+  const size_t z1 = std::min(cellOf(zHi, g.zMin, g.cell), g.nz - 1);
+  for (size_t cz = z0; cz <= z1; ++cz)
+    for (size_t c = cz * g.nx + x0, last = cz * g.nx + x1; c <= last; ++c)
+      for (uint32_t k = g.cellStart[c]; k < g.cellStart[c + 1]; ++k) {
+        const uint32_t i = g.cellItems[k];
+        const Vec3 at = bounds_[i].centre;
+        if (at.x >= xLo && at.x <= xHi && at.z >= zLo && at.z <= zHi) f(i);
+      }
+}
+
+void FollowCamera::gatherNear(Group& g, Vec3 wayLo, Vec3 wayHi, float xLo, float xHi, float zLo, float zHi) {
+  g.nearLo = wayLo - kNearSpare;
+  g.nearHi = wayHi + kNearSpare;
+  g.nearXLo = xLo - kNearSpare;
+  g.nearXHi = xHi + kNearSpare;
+  g.nearZLo = zLo - kNearSpare;
+  g.nearZHi = zHi + kNearSpare;
+  g.nearAlways.clear();
+  g.nearShapes.clear();
+  for (size_t k = 0; k < g.always.size(); ++k) {
+    const Vec3 &lo = g.alwaysLo[k], &hi = g.alwaysHi[k];
+    if (!apart(g.nearLo, g.nearHi, lo, hi)) g.nearAlways.push_back(static_cast<uint32_t>(k));
+  }
+  forCells(g, g.nearXLo, g.nearXHi, g.nearZLo, g.nearZHi, [&](uint32_t i) { g.nearShapes.push_back(i); });
+  g.near = true;
+}
+
 
 void FollowCamera::boxBranch(Branch& b) {
   Vec3 lo(std::numeric_limits<float>::infinity()), hi(-std::numeric_limits<float>::infinity());
@@ -513,7 +607,9 @@ float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
   if (!scene || length <= 0.f) return length;
   if (thorough_) return clearDistanceThoroughly(*scene, from, dir, length);
   gatherShapes(*scene);
-  auto farOff = [&](Vec3 centre, float reach) { return truck::farOff(from, dir, length, clearance, centre, reach); };
+  auto farOff = [&](Vec3 centre, float reach) __attribute__((always_inline)) {
+    return truck::farOff(from, dir, length, clearance, centre, reach);
+  };
   float nearest = length;
   // A shape checked in full, its box brought up to date; `still` when
   // nothing around it has moved, so a shape left out need not be forgotten.
@@ -542,8 +638,10 @@ float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
       hit = rayEntersBox(known.box, from, dir, clearance);
       if (!(hit >= 0.f && hit < nearest)) return;
     }
-    auto learn = [&] {
-      known.box = boxOf(*r);
+    auto learn = [&](const Pose& moved) {
+      known.box = boxOfPose(moved);
+      known.turn = moved.q;
+      known.scale = moved.s;
       known.watch.record(&r->node(), nullptr);
       known.known = true;
       known.size = glm::length(known.box.half);
@@ -553,31 +651,62 @@ float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
       known.ownScale = r->node().transform().localScale();
       known.sphere = true;
     };
-    const Material* m = r->drawnMaterial();
-    // See-through shapes and glowing markers do not hide the truck.
-    if (!r->node().activeInHierarchy() || !r->enabled() || r->shape == MeshShape::Plane ||
-        (m && m->color.w < 0.999f) || glowing(*r) || partOfTrain(r->node())) {
+    if (hidesNothing(*r)) {
       // Left unchecked while things move: not to be trusted later. Standing
       // still, its box is worth knowing: next time the line misses it first.
       if (!still) forget(i);
-      else if (!holds) learn();
+      else if (!holds) learn(worldPose(r->node()));
       return;
     }
     if (!holds) {
-      learn();
+      const Pose moved = worldPose(r->node());
+      // Moved without turning or growing (a lift's deck): its box has the
+      // same axes and sizes to the bit about its new centre, and far from
+      // the way it need not be worked out.
+      if (!still && known.sphere && sameBits(moved.q, known.turn) && sameBits(moved.s, known.scale) &&
+          std::isfinite(moved.p.x) && std::isfinite(moved.p.y) && std::isfinite(moved.p.z)) {
+        known.known = false;
+        bounds_[i] = {moved.p, known.size + 1e-4f * known.size + 1e-6f};
+        if (farOff(bounds_[i].centre, bounds_[i].reach)) return;
+      }
+      learn(moved);
       if (farOff(bounds_[i].centre, bounds_[i].reach)) return;
       hit = rayEntersBox(known.box, from, dir, clearance);
     }
     if (hit >= 0.f && hit < nearest) nearest = hit;
   };
+  // Where things move, the two commonest ways look passes a shape over, taken
+  // first: a box that holds, or a shape turned in place, far from the way.
+  // Otherwise look takes it from the start, to the same end.
+  auto passedOver = [&](size_t i) {
+    KnownBox& known = boxes_[i];
+    if (known.known && !known.watch.changed()) return farOff(bounds_[i].centre, bounds_[i].reach);
+    // Left unchecked last time (a marker), and still hiding nothing: left so.
+    if (!known.known && !known.sphere) return hidesNothing(*sceneShapes_[i]);
+    const Transform& t = sceneShapes_[i]->node().transform();
+    if (known.sphere && !known.above.changed() && sameBits(t.localPosition(), known.ownAt) &&
+        sameBits(t.localScale(), known.ownScale)) {
+      known.known = false;
+      bounds_[i].reach = known.size + 1e-4f * known.size + 1e-6f;
+      return farOff(bounds_[i].centre, bounds_[i].reach);
+    }
+    return false;
+  };
   const Vec3 to = from + dir * length;
+  // A box grown by the clearance along its own axes stands within its
+  // bounds grown by twice that: the way kept clear of those meets it nowhere.
+  const float spare = 2.f * clearance + 1e-4f * (glm::length(from) + glm::length(to));
+  const Vec3 wayLo = glm::min(from, to) - spare, wayHi = glm::max(from, to) + spare;
   for (Group& g : groups_) {
     // The followed node's own tree hides nothing of itself. Its boxes go
     // unchecked, so the next look at it checks each one again.
     if (g.top == train_ || (trailer_ && g.top == trailer_)) {
-      g.checked = false;
-      g.indexed = false;
-      for (Branch& b : g.branches) b.checked = b.boxed = false;
+      // Only a look at it marks its branches checked.
+      if (g.checked) {
+        g.checked = false;
+        g.indexed = false;
+        for (Branch& b : g.branches) b.checked = b.boxed = false;
+      }
       continue;
     }
     // Nothing under this top-level node has moved since its boxes were
@@ -585,43 +714,47 @@ float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
     // way need a look.
     if (g.checked && g.top->subtreeVersion() == g.seen) {
       if (!g.indexed) indexGroup(g);
-      // A box grown by the clearance along its own axes stands within its
-      // bounds grown by twice that: the way kept clear of those meets it nowhere.
+      // Every shape near enough the way has its centre within this much
+      // of the way's ends along x and z (a metre spare for rounding).
+      float margin = g.spread + clearance + 1.f;
+      float zLo = std::min(from.z, to.z) - margin, zHi = std::max(from.z, to.z) + margin;
+      const float xLo = std::min(from.x, to.x) - margin, xHi = std::max(from.x, to.x) + margin;
+      if (!g.cellStart.empty() && std::isfinite(xLo) && std::isfinite(xHi) && std::isfinite(zLo) &&
+          std::isfinite(zHi) && std::isfinite(wayLo.y) && std::isfinite(wayHi.y)) {
+        // What the index gives for a box holding this way's: the same
+        // shapes as for the way alone, once the same tests leave out those
+        // beyond it, in the same order.
+        if (!g.near || !(xLo >= g.nearXLo && xHi <= g.nearXHi && zLo >= g.nearZLo && zHi <= g.nearZHi &&
+                         wayLo.x >= g.nearLo.x && wayLo.y >= g.nearLo.y && wayLo.z >= g.nearLo.z &&
+                         wayHi.x <= g.nearHi.x && wayHi.y <= g.nearHi.y && wayHi.z <= g.nearHi.z))
+          gatherNear(g, wayLo, wayHi, xLo, xHi, zLo, zHi);
+        for (uint32_t k : g.nearAlways) {
+          const Vec3 &lo = g.alwaysLo[k], &hi = g.alwaysHi[k];
+          if (apart(wayLo, wayHi, lo, hi)) continue;
+          look(g.always[k], true);
+          if (std::isinf(lo.x) && boxes_[g.always[k]].known) g.indexed = false;
+        }
+        for (uint32_t i : g.nearShapes) {
+          const Vec3 at = bounds_[i].centre;
+          if (at.x >= xLo && at.x <= xHi && at.z >= zLo && at.z <= zHi) look(i, true);
+        }
+        g.seen = g.top->subtreeVersion();
+        g.checked = true;
+        continue;
+      }
       {
-        const float spare = 2.f * clearance + 1e-4f * (glm::length(from) + glm::length(to));
-        const Vec3 wayLo = glm::min(from, to) - spare, wayHi = glm::max(from, to) + spare;
         for (size_t k = 0; k < g.always.size(); ++k) {
           const Vec3 &lo = g.alwaysLo[k], &hi = g.alwaysHi[k];
-          if (wayHi.x < lo.x || wayLo.x > hi.x || wayHi.y < lo.y || wayLo.y > hi.y || wayHi.z < lo.z || wayLo.z > hi.z)
-            continue;
+          if (apart(wayLo, wayHi, lo, hi)) continue;
           look(g.always[k], true);
           // Known from now on (most often a shape passed over while its
           // group moved): sorted in with the rest next time.
           if (std::isinf(lo.x) && boxes_[g.always[k]].known) g.indexed = false;
         }
       }
-      // Every shape near enough the way has its centre within this much
-      // of the way's ends along x (a metre spare for rounding).
-      float margin = g.spread + clearance + 1.f;
-      float zLo = std::min(from.z, to.z) - margin, zHi = std::max(from.z, to.z) + margin;
-      const float xLo = std::min(from.x, to.x) - margin, xHi = std::max(from.x, to.x) + margin;
       if (!g.cellStart.empty() && std::isfinite(xLo) && std::isfinite(xHi) && std::isfinite(zLo) && std::isfinite(zHi)) {
-        // The same shapes, found by the cells the way's box covers: a
-        // cell's place grows with its centre's, so no shape in the box
-        // lies in a cell outside them.
-        if (xHi >= g.xMin && zHi >= g.zMin) {
-          const size_t x0 = xLo > g.xMin ? std::min(cellOf(xLo, g.xMin, g.cell), g.nx - 1) : 0;
-          const size_t x1 = std::min(cellOf(xHi, g.xMin, g.cell), g.nx - 1);
-          const size_t z0 = zLo > g.zMin ? std::min(cellOf(zLo, g.zMin, g.cell), g.nz - 1) : 0;
-          const size_t z1 = std::min(cellOf(zHi, g.zMin, g.cell), g.nz - 1);
-          for (size_t cz = z0; cz <= z1; ++cz)
-            for (size_t c = cz * g.nx + x0, last = cz * g.nx + x1; c <= last; ++c)
-              for (uint32_t k = g.cellStart[c]; k < g.cellStart[c + 1]; ++k) {
-                uint32_t i = g.cellItems[k];
-                const Vec3 at = bounds_[i].centre;
-                if (at.x >= xLo && at.x <= xHi && at.z >= zLo && at.z <= zHi) look(i, true);
-              }
-        }
+        // The same shapes, found by the cells the way's box covers.
+        forCells(g, xLo, xHi, zLo, zHi, [&](uint32_t i) { look(i, true); });
       } else {
         auto lo = std::lower_bound(g.xs.begin(), g.xs.end(), xLo);
         auto hi = std::upper_bound(lo, g.xs.end(), xHi);
@@ -638,7 +771,8 @@ float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
       // still, keeps its known boxes, and once they are all known, the box
       // round them tells whether the way can come near any of them.
       const uint64_t topPlaced = g.top->transform().version();
-      for (size_t i = g.begin; i < g.ownEnd; ++i) look(i, false);
+      for (size_t i = g.begin; i < g.ownEnd; ++i)
+        if (!passedOver(i)) look(i, false);
       for (Branch& b : g.branches) {
         const uint64_t below = b.node->subtreeVersion();
         if (b.checked && below == b.seen && topPlaced == b.topPlaced) {
@@ -646,7 +780,8 @@ float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
           if (!b.boxed || !clearOf(b, from, to)) for (size_t i = b.begin; i < b.end; ++i) look(i, true);
         } else {
           b.boxed = false;
-          for (size_t i = b.begin; i < b.end; ++i) look(i, false);
+          for (size_t i = b.begin; i < b.end; ++i)
+            if (!passedOver(i)) look(i, false);
         }
         b.seen = below;
         b.topPlaced = topPlaced;
@@ -662,10 +797,7 @@ float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
 float FollowCamera::clearDistanceThoroughly(const Scene& scene, Vec3 from, Vec3 dir, float length) const {
   float nearest = length;
   for (MeshRenderer* r : scene.findAll<MeshRenderer>(true)) {
-    const Material* m = r->drawnMaterial();
-    if (!r->node().activeInHierarchy() || !r->enabled() || r->shape == MeshShape::Plane ||
-        (m && m->color.w < 0.999f) || glowing(*r) || partOfTrain(r->node()))
-      continue;
+    if (hidesNothing(*r)) continue;
     Box b = boxFromMatrix(*r);
     if (farOff(from, dir, length, clearance, b.centre, glm::length(b.half))) continue;
     float hit = rayEntersBox(b, from, dir, clearance);
@@ -674,25 +806,27 @@ float FollowCamera::clearDistanceThoroughly(const Scene& scene, Vec3 from, Vec3 
   return nearest;
 }
 
-Vec3 FollowCamera::wanted(const SceneNode& t) const {
+Vec3 FollowCamera::wanted(const SceneNode& t, Vec3 heading) const {
   const Transform& tr = t.transform();
   float d = wantedDistance();
   // Further back and more than as much higher: a steeper look down, over
   // the trailer to the road ahead.
   float h = height + (distance > 0.f ? extra_ * 1.6f * height / distance : 0.f);
-  return tr.position() - headingOf(tr) * d + kUp * h;
+  return tr.position() - heading * d + kUp * h;
 }
 
 void FollowCamera::place(const SceneNode& t, float k) {
   const Transform& tr = t.transform();
   train_ = &t;
-  float reach = rearReach(t);
+  // Only turns make the heading, and nothing here turns what is followed.
+  const Vec3 heading = headingOf(tr);
+  float reach = rearReach(t, heading);
   // Without wheels to tell, the least reach seen is the bare truck's.
   baseReach_ = ownReach_ >= 0.f ? ownReach_ : baseReach_ < 0.f ? reach : std::min(baseReach_, reach);
   extra_ += (std::max(0.f, reach - baseReach_) * trailerFactor - extra_) * k;
 
   Vec3 p = transform().position();
-  p += (wanted(t) - p) * k;
+  p += (wanted(t, heading) - p) * k;
   // Pulled in along the line from the truck rather than through a roof;
   // it glides back out from there once the way is clear.
   Vec3 pivot = tr.position() + kUp * lookHeight;
@@ -704,7 +838,7 @@ void FollowCamera::place(const SceneNode& t, float k) {
     if (clear < len) p = pivot + dir * std::max(clear, 0.f);
   }
   transform().setPosition(p);
-  transform().lookAt(tr.position() + headingOf(tr) * lookAhead + kUp * lookHeight);
+  transform().lookAt(tr.position() + heading * lookAhead + kUp * lookHeight);
 }
 
 void FollowCamera::start() {

@@ -37,6 +37,12 @@ class FollowCamera : public GameScript {
   struct Box {
     Vec3 centre, axis[3], half;
   };
+  // A node's placement carried up the tree as Transform::localToWorld
+  // takes it: position, turn and scale in the frame of the last node applied.
+  struct Pose {
+    Vec3 p{0.f}, s{1.f};
+    Quat q{1.f, 0.f, 0.f, 0.f};
+  };
 
   // The node followed now (the target, else the driven vehicle's).
   SceneNode* followed() const;
@@ -48,18 +54,22 @@ class FollowCamera : public GameScript {
 
  private:
   // How far behind the followed node's origin its drawn parts reach, a
-  // towed trailer's included.
-  float rearReach(const SceneNode& t);
+  // towed trailer's included; the bare truck's reach by its wheels where
+  // they fall short of that.
+  float rearReach(const SceneNode& t, Vec3 heading);
   // How far from `from` towards `dir` a sphere of the clearance's radius
   // goes before it meets a drawn shape other than what is followed;
   // `length` when nothing is in the way.
   float clearDistance(Vec3 from, Vec3 dir, float length);
-  // The reach of one node's drawn shapes behind origin along back.
+  // The reach of one node's drawn shapes behind origin along back, or
+  // atLeast where none reaches further; toOrigin, when given, the inverse
+  // of the root's turn, the root standing at origin.
   struct ReachCache;
   float reachOf(ReachCache& cache, const SceneNode& root, const std::vector<MeshRenderer*>& shapes, Vec3 origin,
-                Vec3 back);
+                Vec3 back, float atLeast, const Quat* toOrigin = nullptr);
   bool partOfTrain(const SceneNode& n) const;
-  Vec3 wanted(const SceneNode& t) const;
+  bool hidesNothing(const MeshRenderer& r) const;
+  Vec3 wanted(const SceneNode& t, Vec3 heading) const;
   void place(const SceneNode& t, float k);
 
   float clearDistanceThoroughly(const Scene& scene, Vec3 from, Vec3 dir, float length) const;
@@ -105,6 +115,7 @@ class FollowCamera : public GameScript {
       bool loose = false;     // among those beside them
       uint64_t frame = 0;     // the look it was last worked out at
       uint64_t movedAt = 0;   // and last moved at
+      Pose below;  // its placement carried up to the root, not including it: holds while known
     };
     struct Part {
       const SceneNode* node;
@@ -154,6 +165,9 @@ class FollowCamera : public GameScript {
     float size = 0.f;
     Vec3 ownAt{0.f}, ownScale{1.f};
     PlacementWatch above;
+    // And its turn and scale in the world.
+    Quat turn{1.f, 0.f, 0.f, 0.f};
+    Vec3 scale{1.f};
   };
   struct Bound {
     Vec3 centre;
@@ -188,7 +202,19 @@ class FollowCamera : public GameScript {
     std::vector<uint32_t> cellStart, cellItems;
     float xMin = 0.f, zMin = 0.f, cell = 1.f;
     size_t nx = 0, nz = 0;
+    // Those the index gives for a box round the way, in the index's order,
+    // kept for the next ways within it: the way's box along the world's
+    // axes for the always looked at (their places in always), the band of
+    // centres over x and z for the rest.
+    bool near = false;
+    Vec3 nearLo{0.f}, nearHi{0.f};
+    float nearXLo = 0.f, nearXHi = 0.f, nearZLo = 0.f, nearZHi = 0.f;
+    std::vector<uint32_t> nearAlways, nearShapes;
   };
+  static constexpr float kNearSpare = 8.f;  // how far the way may move before they are gathered again
+  void gatherNear(Group& g, Vec3 wayLo, Vec3 wayHi, float xLo, float xHi, float zLo, float zHi);
+  template <class F>
+  void forCells(const Group& g, float xLo, float xHi, float zLo, float zHi, F&& f) const;
   static constexpr float kCell = 32.f;
   std::vector<uint32_t> cellFill_;  // where each cell's next shape goes, while indexing
   static constexpr float kIndexedReach = 50.f;

@@ -158,11 +158,12 @@ TEST_F(CameraFixture, CameraOnPartOfTheScreenIsMainOnlyWhenTagged) {
 struct ChaseYard {
   Runtime rt;
   Scene* scene = nullptr;
-  SceneNode *truck, *rack, *spare, *arrow, *flag, *shed, *blades, *farBlades, *lift;
+  SceneNode *truck, *rack, *spare, *arrow, *flag, *shed, *blades, *farBlades, *lift, *car, *hitch, *towed;
   MeshRenderer* tail = nullptr;
   std::vector<WheelCollider*> wheels;  // front, middle and rear pairs
   FollowCamera *quick, *plain;
   int frame = 0;
+  bool flagBobs = true;
 
   static MeshRenderer& shape(Scene& s, SceneNode* parent, const char* name, Vec3 at, Vec3 size) {
     SceneNode& n = s.createNode(name, parent);
@@ -188,6 +189,12 @@ struct ChaseYard {
         w.transform().setLocalPosition({x, 0.5f, z});
         wheels.push_back(&w.add<WheelCollider>());
       }
+    // A trailer two levels below the truck, not hitched yet.
+    hitch = &s.createNode("Hitch", truck);
+    hitch->transform().setLocalPosition({0, 0.5f, -3.5f});
+    hitch->setActive(false);
+    towed = &s.createNode("Towed", hitch);
+    shape(s, towed, "Bed", {0, 0.8f, -2.5f}, {2.4f, 0.3f, 6});
     arrow = &shape(s, truck, "Arrow", {0, 5, 0}, {1, 1, 1}).node();
     glow(*arrow->get<MeshRenderer>());
     // A yard with a marker moving about it and a shed standing still.
@@ -219,6 +226,11 @@ struct ChaseYard {
     SceneNode& lifts = s.createNode("Lifts");
     lift = &shape(s, &lifts, "Deck", {0, -3, 100}, {6, 0.3f, 6}).node();
     shape(s, &lifts, "Post", {5, 3, 100}, {0.3f, 6, 0.3f});
+    // And a turned car whose floor rises with it.
+    car = &s.createNode("Car", &lifts);
+    car->transform().setLocalPosition({-1, -3, 104});
+    car->transform().setLocalEulerAngles({0, 30, 0});
+    shape(s, car, "Floor", {0, 0, 0}, {4, 0.3f, 4});
     quick = &s.createNode("Quick").add<FollowCamera>();
     plain = &s.createNode("Plain").add<FollowCamera>();
     quick->target = truck;
@@ -232,7 +244,7 @@ struct ChaseYard {
   void everyFrame() {
     ++frame;
     arrow->transform().setLocalPosition({0, 5 + 0.3f * std::sin(frame * 0.1f), 0});
-    flag->transform().setLocalPosition({3 + std::sin(frame * 0.05f), 2, 20 + std::cos(frame * 0.05f)});
+    if (flagBobs) flag->transform().setLocalPosition({3 + std::sin(frame * 0.05f), 2, 20 + std::cos(frame * 0.05f)});
     blades->transform().setLocalRotation(glm::angleAxis(frame * 0.07f, kForward));
     farBlades->transform().setLocalRotation(glm::angleAxis(frame * 0.05f, kForward));
   }
@@ -257,6 +269,7 @@ TEST(ChaseCamera, KeptBoundsGiveThePlainWaysPlaceEveryFrame) {
        [](ChaseYard& y, int f) {
          y.drive(0.2f);
          y.lift->transform().setLocalPosition({0, -3 + 0.05f * f, 100});
+         y.car->transform().setLocalPosition({-1, -3 + 0.04f * f, 104});
        }},
       {"the lift stops in the way", 60, [](ChaseYard& y, int) { y.drive(0.05f); }},
       {"turns round and back", 240, [](ChaseYard& y, int) { y.drive(0.2f, 0.75f); }},
@@ -279,6 +292,22 @@ TEST(ChaseCamera, KeptBoundsGiveThePlainWaysPlaceEveryFrame) {
          if (f == 30) y.wheels[4]->setEnabled(false);
          if (f == 60) y.wheels[5]->radius = 0.9f;
          if (f == 75) y.wheels[0]->node().transform().setLocalPosition({-1.1f, 0.5f, -6.f});
+       }},
+      {"a trailer is hitched, swings and is pulled back", 120,
+       [](ChaseYard& y, int f) {
+         if (f == 0) y.hitch->setActive(true);
+         y.towed->transform().setLocalEulerAngles({0, 0.2f * f, 0});
+         if (f >= 60) y.hitch->transform().setLocalPosition({0, 0.5f, -3.5f - 0.03f * (f - 60)});
+         y.drive(0.1f, 0.3f);
+       }},
+      {"the flag stops glowing and is carried through the way", 60,
+       [](ChaseYard& y, int f) {
+         if (f == 0) {
+           y.flagBobs = false;
+           y.flag->get<MeshRenderer>()->material().emission = {0, 0, 0, 1};
+         }
+         const Transform& t = y.truck->transform();
+         y.flag->transform().setLocalPosition(t.position() - t.forward() * (4.f + 0.15f * f) + Vec3(0, 2.5f, 0));
        }},
       {"the shed is moved onto the way once", 60,
        [](ChaseYard& y, int f) {

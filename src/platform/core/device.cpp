@@ -165,7 +165,7 @@ bool leadingDigits(double v, int count, Digits& x) {
   int have = 0;
   x.point = 0;
   if (whole) {
-    char buf[24];
+    char buf[24]{};  // zeroed only for GCC, which cannot see to_chars fill it
     auto r = std::to_chars(buf, buf + sizeof buf, whole);
     x.d.append(std::string_view(buf, static_cast<size_t>(r.ptr - buf)));
     have = x.point = static_cast<int>(r.ptr - buf);

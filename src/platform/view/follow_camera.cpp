@@ -294,8 +294,11 @@ float FollowCamera::reachOf(ReachCache& cache, const SceneNode& root, const std:
   const Vec3 backInRoot = toRoot * back;
   const float offset = glm::dot(rootAt - origin, back);
   // Far more than the rounding of the sums in world coordinates this far
-  // out; a shape whose bound comes within it of the reach is worked out.
-  const float margin = 0.01f + 1e-4f * (glm::length(rootAt) + glm::length(origin));
+  // out (a float's step is 1.2e-7 of it; the walk and the box take a few
+  // dozen sums, so 2e-5 leaves a hundredfold to spare); a shape whose bound
+  // comes within it of the reach is worked out. Not much more: a load ending
+  // a hand short of its bed would be worked out beside it every frame.
+  const float margin = 0.01f + 2e-5f * (glm::length(rootAt) + glm::length(origin));
   auto counts = [&](size_t i) {
     const MeshRenderer* r = shapes[i];
     return r->node().activeInHierarchy() && r->enabled() && !glowing(*r);

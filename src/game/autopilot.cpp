@@ -209,6 +209,12 @@ class Pilot {
   // backing out when it has been stuck for a while.
   void drive(SceneNode& truck, VehicleRig* rig, Vec3 goal) {
     Input& in = rt_.input();
+    if (!axesKnown_) {
+      vertical_ = in.axisIndex("Vertical");
+      horizontal_ = in.axisIndex("Horizontal");
+      handbrake_ = in.axisIndex("Handbrake");
+      axesKnown_ = true;
+    }
     Vec3 to = goal - truck.transform().position();
     to.y = 0;
     float dist = glm::length(to);
@@ -218,18 +224,18 @@ class Pilot {
 
     if (reverseFor_ > 0) {
       reverseFor_ -= o_.dt;
-      in.setAxis("Vertical", -0.6f);
-      in.setAxis("Horizontal", heading > 0 ? -1.f : 1.f);
-      in.setAxis("Handbrake", 0);
+      in.setAxisAt(vertical_, -0.6f);
+      in.setAxisAt(horizontal_, heading > 0 ? -1.f : 1.f);
+      in.setAxisAt(handbrake_, 0);
       return;
     }
     float want = dist > 150 ? 80.f : dist > 50 ? 40.f : dist > 6 ? 12.f : 0.f;
     if (std::fabs(heading) > 50) want = std::min(want, 18.f);
     float throttle = speed < want - 3 ? 1.f : speed > want + 5 ? -0.6f : 0.15f;
     if (want == 0) throttle = speed > 1 ? -1.f : 0.f;
-    in.setAxis("Vertical", throttle);
-    in.setAxis("Horizontal", std::clamp(heading / 30.f, -1.f, 1.f));
-    in.setAxis("Handbrake", want == 0 ? 1.f : 0.f);
+    in.setAxisAt(vertical_, throttle);
+    in.setAxisAt(horizontal_, std::clamp(heading / 30.f, -1.f, 1.f));
+    in.setAxisAt(handbrake_, want == 0 ? 1.f : 0.f);
 
     // Stuck: pushing but not moving for three seconds.
     if (throttle > 0.5f && std::fabs(speed) < 1.f && (!rig || rig->fuel > 0)) stuckFor_ += o_.dt;
@@ -402,6 +408,9 @@ class Pilot {
   double lastProgress_ = 0;  // game time of the last job taken, delivered or given up
   double nextStatus_ = 0;
   float stuckFor_ = 0, reverseFor_ = 0;
+  // The axes driven every frame, by their places in the input list.
+  bool axesKnown_ = false;
+  size_t vertical_ = 0, horizontal_ = 0, handbrake_ = 0;
   // Leaving the job point to enter it again (see offerGoal).
   static constexpr float kNearJobPoint = 12, kLeaveDistance = 40, kOfferWait = 5;
   bool leaving_ = false;

@@ -14,11 +14,12 @@ SceneNode* MapMarker::marked() const {
 void MapMarker::lateUpdate() {
   SceneNode* target = marked();
   if (icon && icon->activeSelf() != (target != nullptr)) icon->setActive(target != nullptr);
-  if (!target) return;
+  if (!target || settled_.holds(node(), *target)) return;
   const Transform& t = target->transform();
   Vec3 at = t.position();
-  transform().setPositionAndRotation({at.x, transform().position().y, at.z},
-                                     quatFromEuler({0.f, t.eulerY(), 0.f}));
+  settled_.before(node());
+  transform().setPositionAndRotation({at.x, transform().position().y, at.z}, levelTurn(t.rotation()));
+  settled_.after(node(), *target);
 }
 
 void MapMarker::describe(Describer& d) {

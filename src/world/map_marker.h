@@ -7,6 +7,7 @@
 #include "platform/core/link.h"
 #include "platform/scene/game_script.h"
 #include "platform/scene/scene_node.h"
+#include "platform/scene/placement_cache.h"
 
 namespace truck {
 
@@ -26,6 +27,9 @@ class MapMarker : public GameScript {
   SceneNode* marked() const;
   void lateUpdate() override;
   void describe(Describer& d) override;
+
+ private:
+  SettledPlacement settled_;  // a goal standing still is not marked anew
 };
 
 }  // namespace truck

@@ -10,7 +10,7 @@ void MinimapMarker::start() {
 void MinimapMarker::update() {
   if (!parent) return;
   const Transform& p = parent->transform();
-  transform().setPositionAndRotation(p.position() + offset, quatFromEuler({0.f, p.eulerY(), 0.f}));
+  transform().setPositionAndRotation(p.position() + offset, levelTurn(p.rotation()));
 }
 
 void MinimapMarker::describe(Describer& d) { d.field("offset", offset).field("parent", parent); }

@@ -24,13 +24,13 @@ void MovingPlatform::fixedUpdate() {
   float dt = runtime().fixedDeltaTime();
   float step = platformSpeed * dt;
   if (isMoved) {
-    Vec3 next = platform->transform().position() + direction * step;
+    Vec3 next = platformAt_.of(*platform) + direction * step;
     // The body carries riders along; a platform without one just moves.
     if (auto* body = platform->get<RigidBody>()) body->movePosition(next);
     else platform->transform().setPosition(next);
   }
   // Within one step's travel counts as there: the platform is not snapped.
-  if (glm::distance(platform->transform().position(), destination->transform().position()) < step) {
+  if (glm::distance(platformAt_.of(*platform), destinationAt_.of(*destination)) < step) {
     isMoved = false;
     timerDown -= dt;
     if (timerDown < 0.f) {

@@ -5,6 +5,7 @@
 #include "platform/scene/game_script.h"
 #include "platform/core/link.h"
 #include "platform/media/mesh_renderer.h"
+#include "platform/scene/placement_cache.h"
 #include "platform/scene/scene_node.h"
 
 namespace truck {
@@ -28,6 +29,10 @@ class MovingPlatform : public GameScript {
   void awake() override;
   void fixedUpdate() override;
   void describe(Describer& d) override;
+
+ private:
+  // Read every step; the ends never move and the platform only while travelling.
+  KnownPosition platformAt_, destinationAt_;
 };
 
 }  // namespace truck

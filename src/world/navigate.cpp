@@ -14,7 +14,9 @@ void NAVIGATE::update() {
   if (!waypoint || !arrow || !playerTransform) return;
   Vec3 p = playerTransform->transform().inverseTransformPoint(waypoint->transform().position());
   float theta = worldmath::atan2Deg(p.x, p.y) + 180.f;
-  arrow->transform().setLocalEulerAngles({0.f, 150.f, theta});
+  // quatFromEuler({0, 150, theta}), its fixed heading and pitch worked out once.
+  static const Quat kLean = headingPitch(150.f, 0.f);
+  arrow->transform().setLocalRotation(withRoll(kLean, theta));
 }
 
 void NAVIGATE::describe(Describer& d) {

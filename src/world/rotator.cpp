@@ -7,7 +7,7 @@ namespace truck {
 void Rotator::start() { target = &node(); }
 
 void Rotator::update() {
-  if (target) target->transform().rotate(dir * speed * runtime().deltaTime(), false);
+  if (target) target->transform().rotate(turn_(dir * speed * runtime().deltaTime()), false);
 }
 
 void Rotator::describe(Describer& d) { d.field("target", target).field("dir", dir).field("speed", speed); }

@@ -18,6 +18,7 @@ class Rotator : public GameScript {
 
  private:
   Link<SceneNode> target;  // this node, taken at start
+  EulerTurn turn_;         // a steady frame time turns by the same angles
 };
 
 }  // namespace truck

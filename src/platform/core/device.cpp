@@ -150,6 +150,50 @@ bool nonFinite(double v, std::string& out) {
   return true;
 }
 
+// The first `count` digits of a finite v > 0 as exactDigits has them (all
+// of them when there are fewer), by integer sums, when v is a whole number
+// of 2^-60ths below 2^53, as every float of a size shown on screen is.
+// False for any other v.
+bool leadingDigits(double v, int count, Digits& x) {
+  int exp;
+  double f = std::frexp(v, &exp);
+  auto m = static_cast<uint64_t>(std::ldexp(f, 53));  // v = m / 2^shift, exactly
+  int shift = 53 - exp;
+  if (shift < 0 || shift > 60) return false;
+  uint64_t whole = m >> shift;
+  uint64_t frac = m & ((uint64_t(1) << shift) - 1);  // frac * 10 stays below 2^64
+  int have = 0;
+  x.point = 0;
+  if (whole) {
+    char buf[24]{};  // zeroed only for GCC, which cannot see to_chars fill it
+    auto r = std::to_chars(buf, buf + sizeof buf, whole);
+    x.d.append(std::string_view(buf, static_cast<size_t>(r.ptr - buf)));
+    have = x.point = static_cast<int>(r.ptr - buf);
+  }
+  while (frac && have < count) {
+    frac *= 10;
+    auto digit = static_cast<char>('0' + (frac >> shift));
+    frac &= (uint64_t(1) << shift) - 1;
+    if (have == 0 && digit == '0') {
+      --x.point;
+      continue;
+    }
+    x.d += digit;
+    ++have;
+  }
+  trimZeros(x);
+  return true;
+}
+
+// exactDigits(v) rounded to sig digits: the rounding reads no digit past
+// index sig, so the leading ones are enough.
+Digits roundedDigits(double v, int sig) {
+  Digits x;
+  if (v == 0 || !leadingDigits(v, sig + 1, x)) x = exactDigits(v);
+  roundAt(x, sig);
+  return x;
+}
+
 // Rounded first to the type's significant digits, then to the decimals; a
 // result that rounds to zero carries no minus sign.
 // Into out, which keeps its room.
@@ -157,8 +201,7 @@ void formatRounded(std::string& out, double v, int sig, int decimals, const Loca
   out.clear();
   if (nonFinite(v, out)) return;
   decimals = std::clamp(decimals, 0, 99);
-  Digits x = exactDigits(std::fabs(v));
-  roundAt(x, sig);
+  Digits x = roundedDigits(std::fabs(v), sig);
   roundAt(x, x.point + decimals);
   if (std::signbit(v) && !x.d.empty()) out += '-';
   static const std::string none;
@@ -247,8 +290,7 @@ void Device::formatFixedInto(std::string& out, float v, int decimals) const {
 std::string Device::formatGeneral(float v) const {
   std::string word;
   if (nonFinite(v, word)) return word;
-  Digits x = exactDigits(std::fabs(static_cast<double>(v)));
-  roundAt(x, kFloatDigits);
+  Digits x = roundedDigits(std::fabs(static_cast<double>(v)), kFloatDigits);
   if (x.d.empty()) return "0";
   std::string out = std::signbit(v) ? "-" : "";
   int exp = x.point - 1;

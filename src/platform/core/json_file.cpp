@@ -91,13 +91,14 @@ class BoundedBuilder {
   bool end_object() { return close(); }
   bool end_array() { return close(); }
   bool key(string_t& k) {
-    J& obj = *stack_.back();
-    if (obj.contains(k)) {
+    // One look in the object both refuses a second use and makes the slot.
+    auto [at, fresh] = stack_.back()->template get_ref<typename J::object_t&>().emplace(k, J());
+    if (!fresh) {
       error = "the key \"" + shortText(k) + "\" appears twice in one object at " + path();
       return false;
     }
-    slot_ = &obj[k];
-    keys_.back() = k;
+    slot_ = &at->second;
+    keys_.back() = &at->first;  // the object's own copy, in place until its next key
     return true;
   }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
@@ -116,7 +117,7 @@ class BoundedBuilder {
       size_t n = stack_[i]->size();
       bool last = i + 1 == stack_.size();
       if (stack_[i]->is_array()) parts.push_back(std::to_string(next && last ? n : (n ? n - 1 : 0)));
-      else parts.push_back(shortText(keys_[i]));
+      else parts.push_back(keys_[i] ? shortText(*keys_[i]) : std::string());
     }
     std::string s;
     for (size_t i = 0; i < parts.size(); ++i) {
@@ -163,7 +164,7 @@ class BoundedBuilder {
 
   int maxDepth_;
   std::vector<J*> stack_;
-  std::vector<std::string> keys_;
+  std::vector<const std::string*> keys_;  // each open object's latest key
   J* slot_ = nullptr;
 };
 

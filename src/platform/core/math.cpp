@@ -35,9 +35,11 @@ float yawRadians(const glm::mat3& m, float sx) {
 
 }  // namespace
 
-Quat quatFromEuler(Vec3 d) {
-  return turnAboutUnitAxis(d.y, kUp) * turnAboutUnitAxis(d.x, kRight) * turnAboutUnitAxis(d.z, kForward);
-}
+Quat headingPitch(float y, float x) { return turnAboutUnitAxis(y, kUp) * turnAboutUnitAxis(x, kRight); }
+
+Quat withRoll(Quat yx, float z) { return yx * turnAboutUnitAxis(z, kForward); }
+
+Quat quatFromEuler(Vec3 d) { return withRoll(headingPitch(d.y, d.x), d.z); }
 
 float wrap360(float degrees) {
   float r = std::fmod(degrees, 360.f);
@@ -64,6 +66,19 @@ Vec3 eulerFromQuat(Quat q) {
 float yawFromQuat(Quat q) {
   glm::mat3 m = rotationMatrix(q);
   return wrap360(yawRadians(m, sinPitch(m)) * kRad2Deg);
+}
+
+Quat levelTurn(Quat q) {
+  // The marks over the truck (on the minimap and the big map) each ask for
+  // its heading every frame: the second asks the same.
+  thread_local Quat lastIn, lastOut;
+  thread_local bool known = false;
+  if (!known || !bitwiseEqual(q, lastIn)) {
+    lastIn = q;
+    lastOut = quatFromEuler({0.f, yawFromQuat(q), 0.f});
+    known = true;
+  }
+  return lastOut;
 }
 
 Quat lookRotation(Vec3 dir, Vec3 up) {

@@ -5,16 +5,20 @@
 
 namespace truck {
 
-float* Input::findAxis(std::string_view name) {
-  for (auto& [n, v] : axes_)
-    if (n == name) return &v;
-  return nullptr;
+namespace {
+constexpr std::string_view kFrameAxes[3] = {"Mouse ScrollWheel", "Mouse X", "Mouse Y"};
 }
 
-float& Input::axisSlot(std::string_view name) {
-  if (float* v = findAxis(name)) return *v;
-  return axes_.emplace_back(std::string(name), 0.f).second;
+size_t Input::axisIndex(std::string_view name) {
+  for (size_t i = 0; i < axes_.size(); ++i)
+    if (axes_[i].first == name) return i;
+  for (size_t k = 0; k < 3; ++k)
+    if (name == kFrameAxes[k]) frameAxes_[k] = axes_.size();
+  axes_.emplace_back(std::string(name), 0.f);
+  return axes_.size() - 1;
 }
+
+float& Input::axisSlot(std::string_view name) { return axes_[axisIndex(name)].second; }
 
 float Input::axis(std::string_view name) const {
   for (auto& [n, v] : axes_)
@@ -115,9 +119,9 @@ void Input::endFrame() {
   down_.clear();
   for (auto& k : tapped_) held_.erase(k);
   tapped_.clear();
-  // Looked up, never inserted: no allocation per frame.
-  for (std::string_view name : {"Mouse ScrollWheel", "Mouse X", "Mouse Y"})
-    if (float* v = findAxis(name)) *v = 0.f;
+  // Those in the list, by place: no allocation per frame.
+  for (size_t i : frameAxes_)
+    if (i != kNoAxis) axes_[i].second = 0.f;
   buttonsDown_ = buttonsUp_ = 0;
   drags_.clear();
   std::erase_if(touches_, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });

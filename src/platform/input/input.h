@@ -42,6 +42,10 @@ class Input {
   // (pointer movement this frame, in pixels).
   float axis(std::string_view name) const;
   void setAxis(std::string_view name, float value);
+  // An axis by its place in the list (added at 0 when new), for a driver
+  // setting the same axes every frame without looking them up by name.
+  size_t axisIndex(std::string_view name);
+  void setAxisAt(size_t index, float value) { axes_.at(index).second = value; }
 
   // Keys by their lower-case names ("r", "q", "e", "space", "escape", "up",
   // ...: key_names.h); readers of files fold a written name to these.
@@ -92,12 +96,15 @@ class Input {
  private:
   Touch* findTouch(int fingerId);
 
-  float* findAxis(std::string_view name);  // null when unknown
   float& axisSlot(std::string_view name);  // added at 0 when new
 
   // A handful of named axes: a short list searched by view beats hashing
   // each name, and reading or setting a known axis never allocates.
   std::vector<std::pair<std::string, float>> axes_;
+  // The places of the per-frame axes (scroll, pointer x, y) once they are
+  // in the list, cleared by place after each frame.
+  static constexpr size_t kNoAxis = ~size_t(0);
+  size_t frameAxes_[3] = {kNoAxis, kNoAxis, kNoAxis};
   std::unordered_set<std::string> down_, held_, tapped_;
   std::vector<Touch> touches_;
   std::vector<DragEvent> drags_;

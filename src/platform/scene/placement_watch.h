@@ -52,6 +52,8 @@ class PlacementWatch {
     if (deep_ || partial_) record(node_, stop_);
     else links_[0].version = links_[0].t->version();
   }
+  // Watched link by link (not through a hash of a long chain).
+  bool exact() const { return !deep_; }
   // What a check reads first, to fetch ahead.
   const void* firstLink() const { return count_ ? static_cast<const void*>(links_[0].t) : nullptr; }
   // Forgets the chain: the next check reports a change.

@@ -110,6 +110,8 @@ void Scene::registerScript(GameScript& s) {
   s.scriptIndex_ = static_cast<int>(scripts_.size());
   scripts_.push_back(&s);
   wakes_.push_back({});
+  earliest_ = {};
+  wakeLowered_ = true;
   static constexpr uint8_t calls[kPhases] = {GameScript::kUpdate, GameScript::kLateUpdate, GameScript::kFixedUpdate};
   for (int p = 0; p < kPhases; ++p) {
     if (s.unhandled_ & calls[p]) continue;
@@ -205,20 +207,35 @@ void Scene::runLateUpdate() {
 void Scene::runRoutines() {
   const double now = runtime_.timeExact();
   const uint64_t frame = runtime_.frameCount();
+  if (earliest_.after(now, frame)) return;
+  wakeLowered_ = false;
+  GameScript::Wake lowest = GameScript::Wake::never();
   size_t n = scripts_.size();
   for (size_t i = 0; i < n; ++i) {
-    if (wakes_[i].after(now, frame)) continue;
-    GameScript* s = scripts_[i];
-    if (s && !s->slots_.empty() && s->node_->activeInHierarchy_) {
-      s->runRoutines(now, frame);
-      if (scripts_[i] == s) wakes_[i] = s->nextWake();
+    if (!wakes_[i].after(now, frame)) {
+      GameScript* s = scripts_[i];
+      if (s && s->slots_.empty()) {
+        // Nothing to wake until a routine starts, which says so.
+        wakes_[i] = GameScript::Wake::never();
+      } else if (s && s->node_->activeInHierarchy_) {
+        s->runRoutines(now, frame);
+        if (scripts_[i] == s) wakes_[i] = s->nextWake();
+      }
     }
+    lowest.until = std::min(lowest.until, wakes_[i].until);
+    lowest.frame = std::min(lowest.frame, wakes_[i].frame);
   }
+  // A wake lowered during the pass may lie before one already looked at.
+  earliest_ = wakeLowered_ ? GameScript::Wake{} : lowest;
 }
 
 void Scene::routinesChanged(GameScript& s) {
   int i = s.scriptIndex_;
-  if (i >= 0 && i < static_cast<int>(scripts_.size()) && scripts_[i] == &s) wakes_[i] = {};
+  if (i >= 0 && i < static_cast<int>(scripts_.size()) && scripts_[i] == &s) {
+    wakes_[i] = {};
+    earliest_ = {};
+    wakeLowered_ = true;
+  }
 }
 
 // ---- finding ----

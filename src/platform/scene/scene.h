@@ -169,6 +169,10 @@ class Scene {
   uint64_t activeChanges_ = 0;
   std::vector<GameScript*> scripts_;
   std::vector<GameScript::Wake> wakes_;  // beside scripts_: when each one's routines may be due
+  // No wake is earlier, in time or in frame: while it has not come, the
+  // routine pass has nothing to do. Lowered to due at once whenever a wake is.
+  GameScript::Wake earliest_;
+  bool wakeLowered_ = false;  // during a routine pass: a wake was lowered
   std::vector<GameScript*> pendingStarts_;
   bool scriptsDirty_ = false;
   // The scripts each per-frame call goes to, side by side in memory: those

@@ -131,8 +131,9 @@ void Transform::lookAt(Vec3 target, Vec3 up) {
   if (glm::length(d) > 0) setRotation(lookRotation(d, up));
 }
 
-void Transform::rotate(Vec3 e, bool worldSpace) {
-  Quat r = quatFromEuler(e);
+void Transform::rotate(Vec3 e, bool worldSpace) { rotate(quatFromEuler(e), worldSpace); }
+
+void Transform::rotate(Quat r, bool worldSpace) {
   if (worldSpace) setRotation(r * rotation());
   else setLocalRotation(localRotation_ * r);
 }

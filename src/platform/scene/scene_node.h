@@ -54,6 +54,8 @@ class Transform {
   // Turns the forward axis towards a point, world up as up.
   void lookAt(Vec3 target, Vec3 up = kUp);
   void rotate(Vec3 eulerDegrees, bool worldSpace = false);
+  // The same by a turn already worked out (quatFromEuler of the degrees).
+  void rotate(Quat turn, bool worldSpace = false);
   void translate(Vec3 delta, bool worldSpace = false);
 
   // Bumped on every write to this node's placement, so physics can tell

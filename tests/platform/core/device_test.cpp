@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <random>
+#include <string_view>
 #include <thread>
 
 namespace truck {
@@ -93,6 +95,85 @@ TEST(DeviceFormat, FixedDecimals) {
   EXPECT_EQ(d.formatFixed(749.95f, 1), "750.0");
   EXPECT_EQ(d.formatFixed(12.34f, 2), "12.34");
   EXPECT_EQ(d.formatFixed(20, 1), "20.0");
+}
+
+// The text rounded from every digit of v, which printf writes exactly:
+// half away from zero at sig significant digits, then at that many
+// decimals. What the formatter must give, however few digits it works out.
+std::string roundedFromEveryDigit(double v, int sig, int decimals) {
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "%.120e", std::fabs(v));
+  std::string_view s(buf);
+  size_t e = s.find('e');
+  EXPECT_EQ(s.substr(e - 8, 8), "00000000") << "more digits than printed: " << v;
+  std::string d = std::string(1, s[0]) + std::string(s.substr(2, e - 2));
+  int point = std::atoi(buf + e + 1) + 1;
+  auto roundAt = [&](int keep) {
+    if (keep < 0) d.clear();
+    if (keep < 0 || static_cast<int>(d.size()) <= keep) return;
+    bool up = d[static_cast<size_t>(keep)] >= '5';
+    d.resize(static_cast<size_t>(keep));
+    int i = keep - 1;
+    if (!up) return;
+    while (i >= 0 && d[static_cast<size_t>(i)] == '9') d[static_cast<size_t>(i--)] = '0';
+    if (i < 0) {
+      d.insert(d.begin(), '1');
+      ++point;
+    } else {
+      ++d[static_cast<size_t>(i)];
+    }
+  };
+  if (v == 0) d.clear();
+  roundAt(sig);
+  roundAt(point + decimals);
+  if (d.find_first_not_of('0') == std::string::npos) d.clear(), point = 0;
+  auto digit = [&](int i) { return i >= 0 && i < static_cast<int>(d.size()) ? d[static_cast<size_t>(i)] : '0'; };
+  std::string out = std::signbit(v) && !d.empty() ? "-" : "";
+  for (int i = 0; i < std::max(point, 1); ++i) out += point <= 0 ? '0' : digit(i);
+  if (decimals > 0) out += '.';
+  for (int i = 0; i < decimals; ++i) out += digit(point + i);
+  return out;
+}
+
+// Floats and doubles of the sizes shown (distances, money, fuel): the
+// neighbours of halves and runs of nines where rounding decides, runs of
+// neighbours showing every digit kept, and random ones, against the text
+// rounded from every digit.
+TEST(DeviceFormat, FixedDecimalsAgreeWithRoundingFromEveryDigit) {
+  Device d;
+  auto check = [&](double v, int dec) {
+    auto f = static_cast<float>(v);
+    ASSERT_EQ(d.formatFixed(f, dec), roundedFromEveryDigit(f, 7, dec)) << f << " " << dec;
+    ASSERT_EQ(d.formatFixed(v, dec), roundedFromEveryDigit(v, 15, dec)) << v << " " << dec;
+  };
+  for (double base : {0.5, 0.95, 0.995, 9.5, 9.95, 99.95, 999.95, 9999.95, 99999.95, 999999.5, 9999999.5, 1234567.5,
+                      8.45, 749.95, 0.05, 0.15, 12345.65, 4472.15, 1e-9, 3e15, 1e20})
+    for (double scale : {1e-3, 1e-2, 0.1, 1.0, 10.0, 100.0}) {
+      double v = base * scale;
+      for (int k = 0; k < 5; ++k, v = std::nextafter(v, 1e300))
+        for (int dec = 0; dec <= 3; ++dec) check(v, dec);
+      auto f = static_cast<float>(base * scale);
+      for (int k = 0; k < 5; ++k, f = std::nextafter(f, 1e30f))
+        for (int dec = 0; dec <= 3; ++dec) check(f, dec);
+    }
+  struct Run {
+    double from;
+    int decimals;
+  } runs[] = {{1234.f, 3}, {9999.f, 3}, {1234567.f, 0}, {0.1234567f, 7}, {98.76543f, 5}, {0.0123456f, 8}};
+  for (const Run& r : runs) {
+    auto f = static_cast<float>(r.from);
+    double v = r.from;
+    for (int i = 0; i < 10000; ++i) {
+      ASSERT_EQ(d.formatFixed(f, r.decimals), roundedFromEveryDigit(f, 7, r.decimals)) << f;
+      ASSERT_EQ(d.formatFixed(v, r.decimals + 8), roundedFromEveryDigit(v, 15, r.decimals + 8)) << v;
+      f = std::nextafter(f, 1e30f);
+      v = std::nextafter(v, 1e300);
+    }
+  }
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> exponent(-6, 9);
+  std::uniform_int_distribution<int> decimals(0, 3);
+  for (int i = 0; i < 20000; ++i) check(std::pow(10.0, exponent(rng)) * (i % 2 ? -1 : 1), decimals(rng));
 }
 
 TEST(DeviceFormat, GeneralFloats) {

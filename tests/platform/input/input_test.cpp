@@ -63,6 +63,31 @@ TEST(Input, PointerMovementAndScrollLastOneFrame) {
   EXPECT_EQ(in.pointerPosition(), Vec2(110, 90));
 }
 
+// Axes set by place read as those set by name; the per-frame axes are
+// cleared after the frame however they came into the list (set by name
+// first, or by the pointer after other axes), and the rest are kept.
+TEST(Input, AxesByPlaceAndByNameAreTheSame) {
+  Input in;
+  in.setAxis("Mouse Y", 3);
+  size_t v = in.axisIndex("Vertical");
+  EXPECT_EQ(in.axisIndex("Vertical"), v);
+  EXPECT_EQ(in.axisIndex("Mouse Y"), 0u);
+  in.setAxisAt(v, 0.5f);
+  in.setAxisAt(in.axisIndex("Horizontal"), -1);
+  EXPECT_FLOAT_EQ(in.axis("Vertical"), 0.5f);
+  EXPECT_FLOAT_EQ(in.axis("Horizontal"), -1);
+  in.setAxis("Vertical", 0.25f);
+  in.setPointerPosition({4, 0});
+  in.scroll(2);
+  EXPECT_FLOAT_EQ(in.axis("Mouse X"), 4);
+  in.endFrame();
+  struct Case {
+    const char* axis;
+    float after;
+  } cases[] = {{"Vertical", 0.25f}, {"Horizontal", -1}, {"Mouse X", 0}, {"Mouse Y", 0}, {"Mouse ScrollWheel", 0}};
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(in.axis(c.axis), c.after) << c.axis;
+}
+
 TEST(Input, MouseButtonsReportTheFrameTheyChange) {
   Input in;
   in.setMouseButton(0, true);

@@ -342,13 +342,28 @@ class Journaled : public GameScript {
   }
 };
 
-TEST(RoutineOrder, DueRoutinesResumeInSceneAndStartOrder) {
+// Three journaled scripts in scene order; a frame gives what they wrote.
+struct JournaledScene {
   Runtime rt;
   std::vector<std::string> j;
-  auto s = std::make_unique<Scene>(rt, "T");
   Journaled* at[3];
-  for (auto*& p : at) (p = &s->createNode("N").add<Journaled>())->journal = &j;
-  rt.replaceScene(std::move(s));
+  JournaledScene() {
+    auto s = std::make_unique<Scene>(rt, "T");
+    for (auto*& p : at) (p = &s->createNode("N").add<Journaled>())->journal = &j;
+    rt.replaceScene(std::move(s));
+  }
+  std::string frame() {
+    rt.frame(0.02f);
+    std::string line;
+    for (auto& e : j) line += e + " ";
+    j.clear();
+    return line;
+  }
+};
+
+TEST(RoutineOrder, DueRoutinesResumeInSceneAndStartOrder) {
+  JournaledScene js;
+  auto& at = js.at;
   Journaled::Flag flag;
   at[0]->startRoutine(Journaled::every(at[0], "A", 0.05f));
   at[0]->startRoutine(Journaled::every(at[0], "A2", 0.03f));
@@ -357,11 +372,7 @@ TEST(RoutineOrder, DueRoutinesResumeInSceneAndStartOrder) {
   std::vector<std::string> frames;
   for (int f = 0; f < 5; ++f) {
     if (f == 3) flag.on = true;
-    j.clear();
-    rt.frame(0.02f);
-    std::string line;
-    for (auto& e : j) line += e + " ";
-    frames.push_back(line);
+    frames.push_back(js.frame());
   }
   EXPECT_EQ(frames, (std::vector<std::string>{
                         "B1 ",
@@ -370,6 +381,31 @@ TEST(RoutineOrder, DueRoutinesResumeInSceneAndStartOrder) {
                         "A2 B4 op ",
                         "B5 ",
                     }));
+}
+
+// While no routine is due the scene passes over the routine pass whole; a
+// routine started in such a spell (by the test, between frames, or on a
+// script whose routines had all ended) still runs at once and resumes in
+// the next frame, and a long wait still ends in its frame.
+TEST(RoutineOrder, QuietSpellsMissNoStartAndNoWake) {
+  JournaledScene js;
+  auto& at = js.at;
+  at[0]->startRoutine(Journaled::every(at[0], "A", 0.1f));
+  at[1]->startRoutine(Journaled::once(at[1], "B"));
+  struct Start {
+    int frame;
+    Journaled* on;
+    const char* name;
+  } starts[] = {{3, at[2], "C"}, {3, at[1], "D"}, {7, at[1], "E"}, {12, at[2], "F"}};
+  std::vector<std::string> frames;
+  js.j.clear();  // what the starts wrote before the first frame
+  for (int f = 0; f < 14; ++f) {
+    for (const Start& st : starts)
+      if (st.frame == f) st.on->startRoutine(Journaled::once(st.on, st.name));
+    frames.push_back(js.frame());
+  }
+  EXPECT_EQ(frames, (std::vector<std::string>{"B ", "", "", "C+ D+ D C ", "A ", "", "", "E+ E ", "", "A ", "", "",
+                                              "F+ F ", ""}));
 }
 
 class SelfDestroyer : public GameScript {

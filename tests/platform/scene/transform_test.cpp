@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/media/mesh_renderer.h"
+#include "platform/scene/placement_cache.h"
 #include "platform/scene/runtime.h"
 
 namespace truck {
@@ -45,12 +46,13 @@ void expectSameBits(Quat got, Quat want) {
 // Turns from Euler angles skip normalising the unit axes and the sine and
 // cosine of zero angles; the heading alone skips the other two angles.
 // Both give the full sums' floats to the bit, signed zeros included.
+const Vec3 kAngles[] = {{0, 0, 0},          {-0.f, 0, -0.f},     {0, 137.25f, 0},   {0, -0.f, 0},
+                        {0, 150, -63.5f},   {0, 0, 60 * 0.02f},  {12, 0, 0},        {90, 30, 0},
+                        {-90, 200, 10},     {89.9999f, 45, 45},  {180, -180, 180},  {1e-30f, -1e-30f, 1e-30f},
+                        {720.5f, -1e7f, 3}, {-45, 359.99f, -0.f}};
+
 TEST(Angles, ShortcutsAgreeToTheBitWithTheFullSums) {
-  const Vec3 angles[] = {{0, 0, 0},          {-0.f, 0, -0.f},     {0, 137.25f, 0},   {0, -0.f, 0},
-                         {0, 150, -63.5f},   {0, 0, 60 * 0.02f},  {12, 0, 0},        {90, 30, 0},
-                         {-90, 200, 10},     {89.9999f, 45, 45},  {180, -180, 180},  {1e-30f, -1e-30f, 1e-30f},
-                         {720.5f, -1e7f, 3}, {-45, 359.99f, -0.f}};
-  for (Vec3 e : angles) {
+  for (Vec3 e : kAngles) {
     SCOPED_TRACE(testing::Message() << e.x << " " << e.y << " " << e.z);
     Quat full = glm::angleAxis(e.y * kDeg2Rad, glm::normalize(kUp)) * glm::angleAxis(e.x * kDeg2Rad, glm::normalize(kRight)) *
                 glm::angleAxis(e.z * kDeg2Rad, glm::normalize(kForward));
@@ -60,6 +62,26 @@ TEST(Angles, ShortcutsAgreeToTheBitWithTheFullSums) {
     Quat unnormalised(2.f * q.w, 2.f * q.x, 2.f * q.y, 2.f * q.z);
     EXPECT_EQ(bitsOf(yawFromQuat(unnormalised)), bitsOf(eulerFromQuat(unnormalised).y));
   }
+}
+
+// The halves of a turn, a turn kept while its angles hold and the level
+// turn kept for the next caller give what working each out afresh gives,
+// to the bit, whatever came before (the same angles but for a zero's sign
+// among them).
+TEST(Angles, KeptTurnsAgreeToTheBitWithFreshOnes) {
+  EulerTurn kept;
+  for (int pass = 0; pass < 2; ++pass)
+    for (Vec3 e : kAngles) {
+      SCOPED_TRACE(testing::Message() << pass << ": " << e.x << " " << e.y << " " << e.z);
+      Quat fresh = quatFromEuler(e);
+      expectSameBits(withRoll(headingPitch(e.y, e.x), e.z), fresh);
+      expectSameBits(kept(e), fresh);
+      expectSameBits(kept(e), fresh);
+      Quat q = pass ? Quat(2.f * fresh.w, 2.f * fresh.x, 2.f * fresh.y, 2.f * fresh.z) : fresh;
+      Quat level = quatFromEuler({0.f, yawFromQuat(q), 0.f});
+      expectSameBits(levelTurn(q), level);
+      expectSameBits(levelTurn(q), level);
+    }
 }
 
 TEST(Angles, LookRotationPointsForwardWithWorldUp) {
@@ -142,6 +164,88 @@ TEST(TransformTree, OneWalkFormsAgreeToTheBitWithTheirParts) {
       for (int i = 0; i < 3; ++i)
         EXPECT_EQ(bitsOf(c.transform().localPosition()[i]), bitsOf(twin.transform().localPosition()[i])) << i;
       expectSameBits(c.transform().localRotation(), twin.transform().localRotation());
+    }
+  }
+}
+
+// A position kept while its chain holds, and a mark's write passed over
+// once it settled, against working both out every step: the same floats
+// after every step, and the mark left unwritten while nothing it comes
+// from moved.
+TEST(TransformTree, KeptPlacementsAgreeToTheBitWithFreshOnes) {
+  Runtime rt;
+  Scene& s = rt.scene();
+  SceneNode& depot = s.createNode("Depot");
+  SceneNode& goal = s.createNode("Goal", &depot);
+  SceneNode& truck = s.createNode("Truck");
+  SceneNode& map = s.createNode("Map");
+  SceneNode& twinMap = s.createNode("TwinMap");
+  SceneNode& mark = s.createNode("Mark", &map);
+  SceneNode& twin = s.createNode("Twin", &twinMap);
+  s.begin();
+  depot.transform().setLocalPosition({103.4f, 0.2f, -50.4f});
+  depot.transform().setLocalEulerAngles({0, 33, 0});
+  goal.transform().setLocalPosition({1.5f, 0, 7.25f});
+  for (SceneNode* m : {&map, &twinMap}) m->transform().setLocalPosition({0.f, -2000.f, 0.f});
+  for (SceneNode* m : {&mark, &twin}) m->transform().setLocalPosition({0.f, 20.f, 0.f});
+
+  auto place = [](SceneNode& m, const SceneNode& from, SettledPlacement* settled) {
+    if (settled && settled->holds(m, from)) return;
+    if (settled) settled->before(m);
+    Vec3 at = from.transform().position();
+    m.transform().setPositionAndRotation({at.x, m.transform().position().y, at.z}, levelTurn(from.transform().rotation()));
+    if (settled) settled->after(m, from);
+  };
+  SettledPlacement settled;
+  KnownPosition known;
+  SceneNode* from = &goal;
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool written;  // whether the kept mark is written
+  } steps[] = {
+      {"first", [] {}, true},
+      {"settling", [] {}, true},
+      {"still", [] {}, false},
+      {"the goal moves", [&] { goal.transform().setLocalPosition({-3.f, 0, 7.25f}); }, true},
+      {"settling again", [] {}, true},
+      {"its parent turns", [&] { depot.transform().setLocalEulerAngles({0, -0.f, 0}); }, true},
+      {"settling after the turn", [] {}, true},
+      {"still again", [] {}, false},
+      {"the map moves",
+       [&] {
+         for (SceneNode* m : {&map, &twinMap}) m->transform().setLocalPosition({0.5f, -1990.f, 0.25f});
+       },
+       true},
+      {"settling on the map", [] {}, true},
+      {"the mark is written by hand",
+       [&] {
+         for (SceneNode* m : {&mark, &twin}) m->transform().setLocalPosition({9.f, 4.f, 1e6f});
+       },
+       true},
+      {"settling from there", [] {}, true},
+      {"another source", [&] { from = &truck; }, true},
+      {"settling on it", [] {}, true},
+      {"a node joins", [&] { s.createNode("New", &depot); }, true},
+      {"the truck turns", [&] { truck.transform().setLocalEulerAngles({5, 250, -3}); }, true},
+      {"settling on the turn", [] {}, true},
+      {"still on the truck", [] {}, false},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    st.act();
+    uint64_t before = mark.transform().version();
+    place(mark, *from, &settled);
+    place(twin, *from, nullptr);
+    EXPECT_EQ(mark.transform().version() != before, st.written);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(bitsOf(mark.transform().localPosition()[i]), bitsOf(twin.transform().localPosition()[i])) << i;
+    expectSameBits(mark.transform().localRotation(), twin.transform().localRotation());
+    for (SceneNode* n : {&goal, &mark, from}) {
+      Vec3 got = known.of(*n), want = n->transform().position();
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(bitsOf(got[i]), bitsOf(want[i])) << n->name() << " " << i;
+      got = known.of(*n);
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(bitsOf(got[i]), bitsOf(want[i])) << n->name() << " again " << i;
     }
   }
 }

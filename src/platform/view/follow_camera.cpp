@@ -236,7 +236,7 @@ float FollowCamera::rearReach(const SceneNode& t, Vec3 heading) {
   // Only a reach beyond the bare truck's counts (what falls short of it
   // adds nothing to the distance), so what cannot pass that is not worked out.
   const float atLeast = ownReach_ >= 0.f && !thorough_ ? ownReach_ : 0.f;
-  float reach = reachOf(trainReach_, t, trainShapes_.of(t), origin, back, atLeast, &toT);
+  float reach = reachOf(trainReach_, t, trainShapes_.of(t), origin, back, atLeast, &toT, &backInT);
   if (trailer_)
     reach = std::max(reach, reachOf(trailerReach_, *trailer_, trailerShapes_.of(*trailer_), origin, back, reach));
   return reach;
@@ -272,7 +272,7 @@ void FollowCamera::layParts(const SceneNode& n, const std::vector<MeshRenderer*>
 }
 
 float FollowCamera::reachOf(ReachCache& cache, const SceneNode& root, const std::vector<MeshRenderer*>& shapes,
-                            Vec3 origin, Vec3 back, float atLeast, const Quat* toOrigin) {
+                            Vec3 origin, Vec3 back, float atLeast, const Quat* toOrigin, const Vec3* backInOrigin) {
   const size_t n = shapes.size();
   const uint64_t tree = root.scene() ? root.scene()->treeVersion() : 0;
   if (cache.root != &root || cache.tree != tree || cache.entries.size() != n || !root.scene()) {
@@ -291,11 +291,14 @@ float FollowCamera::reachOf(ReachCache& cache, const SceneNode& root, const std:
   // The root placed at origin: its turn as the caller had it.
   const Vec3 rootAt = toOrigin ? origin : root.transform().position();
   const Quat toRoot = toOrigin ? *toOrigin : glm::inverse(root.transform().rotation());
-  const Vec3 backInRoot = toRoot * back;
+  const Vec3 backInRoot = toOrigin && backInOrigin ? *backInOrigin : toRoot * back;
   const float offset = glm::dot(rootAt - origin, back);
   // Far more than the rounding of the sums in world coordinates this far
-  // out; a shape whose bound comes within it of the reach is worked out.
-  const float margin = 0.01f + 1e-4f * (glm::length(rootAt) + glm::length(origin));
+  // out (a float's step is 1.2e-7 of it; the walk and the box take a few
+  // dozen sums, so 2e-5 leaves a hundredfold to spare); a shape whose bound
+  // comes within it of the reach is worked out. Not much more: a load ending
+  // a hand short of its bed would be worked out beside it every frame.
+  const float margin = 0.01f + 2e-5f * (glm::length(rootAt) + glm::length(origin));
   auto counts = [&](size_t i) {
     const MeshRenderer* r = shapes[i];
     return r->node().activeInHierarchy() && r->enabled() && !glowing(*r);
@@ -719,15 +722,15 @@ float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
       float margin = g.spread + clearance + 1.f;
       float zLo = std::min(from.z, to.z) - margin, zHi = std::max(from.z, to.z) + margin;
       const float xLo = std::min(from.x, to.x) - margin, xHi = std::max(from.x, to.x) + margin;
-      if (!g.cellStart.empty() && std::isfinite(xLo) && std::isfinite(xHi) && std::isfinite(zLo) &&
-          std::isfinite(zHi) && std::isfinite(wayLo.y) && std::isfinite(wayHi.y)) {
-        // What the index gives for a box holding this way's: the same
-        // shapes as for the way alone, once the same tests leave out those
-        // beyond it, in the same order.
-        if (!g.near || !(xLo >= g.nearXLo && xHi <= g.nearXHi && zLo >= g.nearZLo && zHi <= g.nearZHi &&
-                         wayLo.x >= g.nearLo.x && wayLo.y >= g.nearLo.y && wayLo.z >= g.nearLo.z &&
-                         wayHi.x <= g.nearHi.x && wayHi.y <= g.nearHi.y && wayHi.z <= g.nearHi.z))
-          gatherNear(g, wayLo, wayHi, xLo, xHi, zLo, zHi);
+      // What the index gives for a box holding this way's: the same shapes
+      // as for the way alone, once the same tests leave out those beyond it,
+      // in the same order. Held within the finite box kept, the way is finite.
+      const bool within = g.near && xLo >= g.nearXLo && xHi <= g.nearXHi && zLo >= g.nearZLo && zHi <= g.nearZHi &&
+                          wayLo.x >= g.nearLo.x && wayLo.y >= g.nearLo.y && wayLo.z >= g.nearLo.z &&
+                          wayHi.x <= g.nearHi.x && wayHi.y <= g.nearHi.y && wayHi.z <= g.nearHi.z;
+      if (within || (!g.cellStart.empty() && std::isfinite(xLo) && std::isfinite(xHi) && std::isfinite(zLo) &&
+                     std::isfinite(zHi) && std::isfinite(wayLo.y) && std::isfinite(wayHi.y))) {
+        if (!within) gatherNear(g, wayLo, wayHi, xLo, xHi, zLo, zHi);
         for (uint32_t k : g.nearAlways) {
           const Vec3 &lo = g.alwaysLo[k], &hi = g.alwaysHi[k];
           if (apart(wayLo, wayHi, lo, hi)) continue;

@@ -63,10 +63,11 @@ class FollowCamera : public GameScript {
   float clearDistance(Vec3 from, Vec3 dir, float length);
   // The reach of one node's drawn shapes behind origin along back, or
   // atLeast where none reaches further; toOrigin, when given, the inverse
-  // of the root's turn, the root standing at origin.
+  // of the root's turn, the root standing at origin, and backInOrigin back
+  // turned by it.
   struct ReachCache;
   float reachOf(ReachCache& cache, const SceneNode& root, const std::vector<MeshRenderer*>& shapes, Vec3 origin,
-                Vec3 back, float atLeast, const Quat* toOrigin = nullptr);
+                Vec3 back, float atLeast, const Quat* toOrigin = nullptr, const Vec3* backInOrigin = nullptr);
   bool partOfTrain(const SceneNode& n) const;
   bool hidesNothing(const MeshRenderer& r) const;
   Vec3 wanted(const SceneNode& t, Vec3 heading) const;

@@ -158,7 +158,7 @@ TEST_F(CameraFixture, CameraOnPartOfTheScreenIsMainOnlyWhenTagged) {
 struct ChaseYard {
   Runtime rt;
   Scene* scene = nullptr;
-  SceneNode *truck, *rack, *spare, *arrow, *flag, *shed, *blades, *farBlades, *lift, *car, *hitch, *towed;
+  SceneNode *truck, *rack, *spare, *arrow, *flag, *shed, *blades, *farBlades, *lift, *car, *hitch, *towed, *load;
   MeshRenderer* tail = nullptr;
   std::vector<WheelCollider*> wheels;  // front, middle and rear pairs
   FollowCamera *quick, *plain;
@@ -195,6 +195,7 @@ struct ChaseYard {
     hitch->setActive(false);
     towed = &s.createNode("Towed", hitch);
     shape(s, towed, "Bed", {0, 0.8f, -2.5f}, {2.4f, 0.3f, 6});
+    load = &shape(s, towed, "Load", {0, 1.5f, -1.5f}, {2, 1, 2}).node();
     arrow = &shape(s, truck, "Arrow", {0, 5, 0}, {1, 1, 1}).node();
     glow(*arrow->get<MeshRenderer>());
     // A yard with a marker moving about it and a shed standing still.
@@ -319,6 +320,11 @@ TEST(ChaseCamera, KeptBoundsGiveThePlainWaysPlaceEveryFrame) {
            y.truck->transform().setLocalPosition(y.shed->transform().position() + Vec3(1500, 0, 30));
            y.truck->transform().setLocalEulerAngles({0, 0, 0});
          }
+         y.drive(0.1f);
+       }},
+      {"far out, the load is pushed along the bed a hand at a time, to its end and past it", 130,
+       [](ChaseYard& y, int f) {
+         if (f % 10 == 0) y.load->transform().setLocalPosition({0, 1.5f, -4.f - 0.01f * f});
          y.drive(0.1f);
        }},
   };

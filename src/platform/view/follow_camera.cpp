@@ -535,6 +535,10 @@ void FollowCamera::indexGroup(Group& g) {
     cellFill_.assign(g.cellStart.begin(), g.cellStart.end() - 1);
     for (uint32_t i : g.byX) g.cellItems[cellFill_[cellIndex(i)]++] = i;
   }
+  // Room for every shape the near lists could take, so gathering them
+  // again as the way moves allocates nothing.
+  g.nearAlways.reserve(g.always.size());
+  g.nearShapes.reserve(g.byX.size());
   g.indexed = true;
   g.near = false;
 }

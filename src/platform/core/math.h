@@ -44,6 +44,7 @@ float deltaAngle(float a, float b);
 
 // The same bits: a signed zero and its opposite, or two NaNs, tell apart,
 // so a result kept for one may stand for the other only then.
+inline bool bitwiseEqual(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 inline bool bitwiseEqual(const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 inline bool bitwiseEqual(const Quat& a, const Quat& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 

@@ -2,7 +2,6 @@
 // settings, and objects going in and out of its world.
 #include "platform/physics/physics_world_impl.h"
 
-#include <bit>
 #include <cstdint>
 #include <limits>
 
@@ -218,9 +217,7 @@ void PhysicsWorld::Impl::flushRemovals() {
 // Compared as bits: a zero's sign, or a NaN, reaches Bullet's sums too.
 bool physics_detail::StillKinematics::sameBits(const btTransform& a, const btTransform& b) {
   auto row = [](const btVector3& x, const btVector3& y) {
-    return std::bit_cast<uint32_t>(x.x()) == std::bit_cast<uint32_t>(y.x()) &&
-           std::bit_cast<uint32_t>(x.y()) == std::bit_cast<uint32_t>(y.y()) &&
-           std::bit_cast<uint32_t>(x.z()) == std::bit_cast<uint32_t>(y.z());
+    return bitwiseEqual(x.x(), y.x()) && bitwiseEqual(x.y(), y.y()) && bitwiseEqual(x.z(), y.z());
   };
   return row(a.getOrigin(), b.getOrigin()) && row(a.getBasis()[0], b.getBasis()[0]) &&
          row(a.getBasis()[1], b.getBasis()[1]) && row(a.getBasis()[2], b.getBasis()[2]);
@@ -233,7 +230,7 @@ void physics_detail::StillKinematics::save(btRigidBody& b, btScalar dt) {
     return;
   }
   Kept& k = kept_[(reinterpret_cast<uintptr_t>(&b) / alignof(btRigidBody)) % kept_.size()];
-  if (k.body != &b || std::bit_cast<uint32_t>(k.dt) != std::bit_cast<uint32_t>(dt) || !sameBits(k.pose, to)) {
+  if (k.body != &b || !bitwiseEqual(k.dt, dt) || !sameBits(k.pose, to)) {
     b.saveKinematicState(dt);
     k.body = &b;
     k.dt = dt;

@@ -1,7 +1,6 @@
 #include "platform/view/follow_camera.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -23,10 +22,6 @@ Vec3 headingOf(const Transform& t) {
   f.y = 0;
   return glm::length(f) > 1e-4f ? glm::normalize(f) : kForward;
 }
-
-bool sameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
-bool sameBits(Vec3 a, Vec3 b) { return sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.z, b.z); }
-bool sameBits(Quat a, Quat b) { return sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.z, b.z) && sameBits(a.w, b.w); }
 
 // Markers and map icons glow: they are no part of a truck's bulk and hide
 // nothing.
@@ -633,8 +628,8 @@ float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
     // ball a little larger round it bounds it however it turns, and far
     // from the way it need not be worked out again.
     if (!holds && !still && known.sphere && !known.above.changed() &&
-        sameBits(r->node().transform().localPosition(), known.ownAt) &&
-        sameBits(r->node().transform().localScale(), known.ownScale)) {
+        bitwiseEqual(r->node().transform().localPosition(), known.ownAt) &&
+        bitwiseEqual(r->node().transform().localScale(), known.ownScale)) {
       known.known = false;
       bounds_[i].reach = known.size + 1e-4f * known.size + 1e-6f;
       if (farOff(bounds_[i].centre, bounds_[i].reach)) return;
@@ -670,7 +665,7 @@ float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
       // Moved without turning or growing (a lift's deck): its box has the
       // same axes and sizes to the bit about its new centre, and far from
       // the way it need not be worked out.
-      if (!still && known.sphere && sameBits(moved.q, known.turn) && sameBits(moved.s, known.scale) &&
+      if (!still && known.sphere && bitwiseEqual(moved.q, known.turn) && bitwiseEqual(moved.s, known.scale) &&
           std::isfinite(moved.p.x) && std::isfinite(moved.p.y) && std::isfinite(moved.p.z)) {
         known.known = false;
         bounds_[i] = {moved.p, known.size + 1e-4f * known.size + 1e-6f};
@@ -691,8 +686,8 @@ float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
     // Left unchecked last time (a marker), and still hiding nothing: left so.
     if (!known.known && !known.sphere) return hidesNothing(*sceneShapes_[i]);
     const Transform& t = sceneShapes_[i]->node().transform();
-    if (known.sphere && !known.above.changed() && sameBits(t.localPosition(), known.ownAt) &&
-        sameBits(t.localScale(), known.ownScale)) {
+    if (known.sphere && !known.above.changed() && bitwiseEqual(t.localPosition(), known.ownAt) &&
+        bitwiseEqual(t.localScale(), known.ownScale)) {
       known.known = false;
       bounds_[i].reach = known.size + 1e-4f * known.size + 1e-6f;
       return farOff(bounds_[i].centre, bounds_[i].reach);

@@ -9,9 +9,14 @@ namespace {
 constexpr std::string_view kFrameAxes[3] = {"Mouse ScrollWheel", "Mouse X", "Mouse Y"};
 }
 
-size_t Input::axisIndex(std::string_view name) {
+size_t Input::findAxis(std::string_view name) const {
   for (size_t i = 0; i < axes_.size(); ++i)
     if (axes_[i].first == name) return i;
+  return kNoAxis;
+}
+
+size_t Input::axisIndex(std::string_view name) {
+  if (size_t i = findAxis(name); i != kNoAxis) return i;
   for (size_t k = 0; k < 3; ++k)
     if (name == kFrameAxes[k]) frameAxes_[k] = axes_.size();
   axes_.emplace_back(std::string(name), 0.f);
@@ -21,9 +26,8 @@ size_t Input::axisIndex(std::string_view name) {
 float& Input::axisSlot(std::string_view name) { return axes_[axisIndex(name)].second; }
 
 float Input::axis(std::string_view name) const {
-  for (auto& [n, v] : axes_)
-    if (n == name) return v;
-  return 0.f;
+  size_t i = findAxis(name);
+  return i == kNoAxis ? 0.f : axes_[i].second;
 }
 
 void Input::setAxis(std::string_view name, float value) { axisSlot(name) = value; }

@@ -96,7 +96,8 @@ class Input {
  private:
   Touch* findTouch(int fingerId);
 
-  float& axisSlot(std::string_view name);  // added at 0 when new
+  size_t findAxis(std::string_view name) const;  // kNoAxis when not in the list
+  float& axisSlot(std::string_view name);         // added at 0 when new
 
   // A handful of named axes: a short list searched by view beats hashing
   // each name, and reading or setting a known axis never allocates.

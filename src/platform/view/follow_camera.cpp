@@ -197,7 +197,8 @@ float FollowCamera::rearReach(const SceneNode& t, Vec3 heading) {
   // Each wheel's offset in the truck's frame holds while its placement
   // below the truck does, and bounds its reach whatever the truck does: the
   // largest bound first, and only those that can still beat the rearmost
-  // found are placed in the world (the margin as for the shapes).
+  // found are placed in the world (within a margin wider than the
+  // shapes': the wheels are few).
   const bool steady = rigid(t) && !thorough_;
   const Quat toT = glm::inverse(t.transform().rotation());
   const Vec3 backInT = toT * back;
@@ -238,6 +239,13 @@ float FollowCamera::rearReach(const SceneNode& t, Vec3 heading) {
 }
 
 namespace {
+
+// A box's half extents along the world's axes.
+Vec3 axisExtent(const Box& b) {
+  Vec3 extent(0.f);
+  for (int a = 0; a < 3; ++a) extent += glm::abs(b.axis[a]) * b.half[a];
+  return extent;
+}
 
 // A shape's reach behind origin along back: its centre's and its box's
 // extent that way.
@@ -493,8 +501,7 @@ void FollowCamera::indexGroup(Group& g) {
     Vec3 lo(-std::numeric_limits<float>::infinity()), hi(std::numeric_limits<float>::infinity());
     if (boxes_[i].known) {
       const Box& b = boxes_[i].box;
-      Vec3 extent(0.f);
-      for (int a = 0; a < 3; ++a) extent += glm::abs(b.axis[a]) * b.half[a];
+      const Vec3 extent = axisExtent(b);
       const float spare = 0.01f + 1e-4f * (glm::length(b.centre) + glm::length(extent));
       lo = b.centre - extent - spare;
       hi = b.centre + extent + spare;
@@ -580,8 +587,7 @@ void FollowCamera::boxBranch(Branch& b) {
   for (size_t i = b.begin; i < b.end; ++i) {
     const KnownBox& k = boxes_[i];
     if (!k.known) return;
-    Vec3 extent(0.f);
-    for (int a = 0; a < 3; ++a) extent += glm::abs(k.box.axis[a]) * k.box.half[a];
+    const Vec3 extent = axisExtent(k.box);
     lo = glm::min(lo, k.box.centre - extent);
     hi = glm::max(hi, k.box.centre + extent);
   }
@@ -716,6 +722,15 @@ float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
     // way need a look.
     if (g.checked && g.top->subtreeVersion() == g.seen) {
       if (!g.indexed) indexGroup(g);
+      // One of those always looked at, when its bounds come near the way.
+      auto lookAlways = [&](size_t k) {
+        const Vec3 &lo = g.alwaysLo[k], &hi = g.alwaysHi[k];
+        if (apart(wayLo, wayHi, lo, hi)) return;
+        look(g.always[k], true);
+        // Known from now on (most often a shape passed over while its
+        // group moved): sorted in with the rest next time.
+        if (std::isinf(lo.x) && boxes_[g.always[k]].known) g.indexed = false;
+      };
       // Every shape near enough the way has its centre within this much
       // of the way's ends along x and z (a metre spare for rounding).
       float margin = g.spread + clearance + 1.f;
@@ -730,12 +745,7 @@ float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
       if (within || (!g.cellStart.empty() && std::isfinite(xLo) && std::isfinite(xHi) && std::isfinite(zLo) &&
                      std::isfinite(zHi) && std::isfinite(wayLo.y) && std::isfinite(wayHi.y))) {
         if (!within) gatherNear(g, wayLo, wayHi, xLo, xHi, zLo, zHi);
-        for (uint32_t k : g.nearAlways) {
-          const Vec3 &lo = g.alwaysLo[k], &hi = g.alwaysHi[k];
-          if (apart(wayLo, wayHi, lo, hi)) continue;
-          look(g.always[k], true);
-          if (std::isinf(lo.x) && boxes_[g.always[k]].known) g.indexed = false;
-        }
+        for (uint32_t k : g.nearAlways) lookAlways(k);
         for (uint32_t i : g.nearShapes) {
           const Vec3 at = bounds_[i].centre;
           if (at.x >= xLo && at.x <= xHi && at.z >= zLo && at.z <= zHi) look(i, true);
@@ -744,16 +754,7 @@ float FollowCamera::clearDistance(Vec3 from, Vec3 dir, float length) {
         g.checked = true;
         continue;
       }
-      {
-        for (size_t k = 0; k < g.always.size(); ++k) {
-          const Vec3 &lo = g.alwaysLo[k], &hi = g.alwaysHi[k];
-          if (apart(wayLo, wayHi, lo, hi)) continue;
-          look(g.always[k], true);
-          // Known from now on (most often a shape passed over while its
-          // group moved): sorted in with the rest next time.
-          if (std::isinf(lo.x) && boxes_[g.always[k]].known) g.indexed = false;
-        }
-      }
+      for (size_t k = 0; k < g.always.size(); ++k) lookAlways(k);
       if (!g.cellStart.empty() && std::isfinite(xLo) && std::isfinite(xHi) && std::isfinite(zLo) && std::isfinite(zHi)) {
         // The same shapes, found by the cells the way's box covers.
         forCells(g, xLo, xHi, zLo, zHi, [&](uint32_t i) { look(i, true); });

@@ -195,8 +195,9 @@ struct BoxYard {
   }
 };
 
-void report(benchmark::State& state, BoxYard& y, double sim, double trig, double calls) {
+void report(benchmark::State& state, BoxYard& y, double sim, double trig, double calls, double sync) {
   state.counters["bullet_ms"] = benchmark::Counter(sim * 1e3 / state.iterations());
+  state.counters["sync_ms"] = benchmark::Counter(sync * 1e3 / state.iterations());
   state.counters["triggers_ms"] = benchmark::Counter(trig * 1e3 / state.iterations());
   state.counters["calls_ms"] = benchmark::Counter(calls * 1e3 / state.iterations());
   state.counters["awake"] = y.awake();
@@ -210,7 +211,7 @@ void settle(benchmark::State& state, bool plane) {
   y.rt.frame(kStep);  // joins the world
   PhysicsWorld& world = y.world();
   world.setTiming(true);
-  double sim = 0, trig = 0, calls = 0;
+  double sim = 0, trig = 0, calls = 0, sync = 0;
   uint64_t allocs = 0;
   for (auto _ : state) {
     uint64_t before = gAllocations.load();
@@ -219,8 +220,9 @@ void settle(benchmark::State& state, bool plane) {
     sim += world.lastSimulationSeconds();
     trig += world.lastTriggerSeconds();
     calls += world.lastDispatchSeconds();
+    sync += world.lastSyncSeconds();
   }
-  report(state, y, sim, trig, calls);
+  report(state, y, sim, trig, calls, sync);
   state.counters["allocs_per_step"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
 }
 void BoxesSettling(benchmark::State& state) { settle(state, false); }
@@ -251,14 +253,15 @@ void asleep(benchmark::State& state, bool plane) {
   for (int i = 0; i < 1000 && (i < 10 || y.awake() > 0); ++i) y.rt.frame(kStep);
   PhysicsWorld& world = y.world();
   world.setTiming(true);
-  double sim = 0, trig = 0, calls = 0;
+  double sim = 0, trig = 0, calls = 0, sync = 0;
   for (auto _ : state) {
     y.rt.frame(kStep);
     sim += world.lastSimulationSeconds();
     trig += world.lastTriggerSeconds();
     calls += world.lastDispatchSeconds();
+    sync += world.lastSyncSeconds();
   }
-  report(state, y, sim, trig, calls);
+  report(state, y, sim, trig, calls, sync);
 }
 void BoxesAsleep(benchmark::State& state) { asleep(state, false); }
 BENCHMARK(BoxesAsleep)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(200)->Unit(benchmark::kMillisecond);

@@ -82,7 +82,9 @@ TEST(PaintAtStart, PutsBackTheColourStoredForTheTruckModelInUse) {
     EXPECT_EQ(paint->color, c.expected);
     EXPECT_EQ(trim->color, c.expected);
     // Putting it back writes nothing.
-    if (c.key) EXPECT_EQ(rt->store().getInt(c.key, -9), c.stored);
+    if (c.key) {
+      EXPECT_EQ(rt->store().getInt(c.key, -9), c.stored);
+    }
     EXPECT_EQ(rt->store().hasKey("TruckColor0"), c.key && std::string_view(c.key) == "TruckColor0");
   }
 }

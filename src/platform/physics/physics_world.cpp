@@ -189,15 +189,18 @@ PhysicsWorld::Impl::~Impl() {
 void PhysicsWorld::Impl::step(float dt) {
   // Another world of the process may have set the scheduler otherwise.
   if (threads > 1) physicsScheduler(threads);
-  syncIn();
-  controlVehicles(dt);
   if (!timing) {
+    syncIn();
+    controlVehicles(dt);
     world->stepSimulation(dt, 0);
     syncOut(dt);
     findOverlaps();
     dispatch();
     return;
   }
+  auto ts = Clock::now();
+  syncIn();
+  controlVehicles(dt);
   auto t0 = Clock::now();
   world->stepSimulation(dt, 0);
   auto t1 = Clock::now();
@@ -210,6 +213,7 @@ void PhysicsWorld::Impl::step(float dt) {
   simSeconds = std::chrono::duration<double>(t1 - t0).count();
   triggerSeconds = std::chrono::duration<double>(t3 - t2).count();
   dispatchSeconds = std::chrono::duration<double>(t4 - t3).count();
+  syncSeconds = std::chrono::duration<double>((t0 - ts) + (t2 - t1)).count();
 }
 
 // ---------------------------------------------------------------------------
@@ -239,6 +243,7 @@ void PhysicsWorld::setTiming(bool on) { impl_->timing = on; }
 double PhysicsWorld::lastSimulationSeconds() const { return impl_->simSeconds; }
 double PhysicsWorld::lastTriggerSeconds() const { return impl_->triggerSeconds; }
 double PhysicsWorld::lastDispatchSeconds() const { return impl_->dispatchSeconds; }
+double PhysicsWorld::lastSyncSeconds() const { return impl_->syncSeconds; }
 void PhysicsWorld::setRetestSkip(bool on) { impl_->retestSkip = on; }
 size_t PhysicsWorld::lastSkippedTests() const { return impl_->skippedTests; }
 btDiscreteDynamicsWorld& PhysicsWorld::bulletWorld() { return *impl_->world; }

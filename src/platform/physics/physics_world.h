@@ -39,11 +39,14 @@ class PhysicsWorld : public SceneSystem {
   size_t colliderCount() const;
   size_t triggerContactCount() const;  // trigger overlaps as of the last step
   // Seconds the last step spent in Bullet itself, in working out trigger
-  // overlaps, and in the scripts' trigger calls; measured while timing is on.
+  // overlaps, in the scripts' trigger calls, and in syncing (what changed
+  // into Bullet, the moved bodies back to their nodes); measured while
+  // timing is on.
   void setTiming(bool on);
   double lastSimulationSeconds() const;
   double lastTriggerSeconds() const;
   double lastDispatchSeconds() const;
+  double lastSyncSeconds() const;
   // A trigger pair whose collider has moved less than its distance from the
   // trigger's faces keeps its answer untested; off, every moved pair is
   // tested (to check the one against the other). How many kept theirs in

@@ -239,7 +239,7 @@ struct PhysicsWorld::Impl {
   bool timing = false;
   bool retestSkip = true;  // off only to check it against testing every pair
   size_t skippedTests = 0;
-  double simSeconds = 0, triggerSeconds = 0, dispatchSeconds = 0;
+  double simSeconds = 0, triggerSeconds = 0, dispatchSeconds = 0, syncSeconds = 0;
 
   Impl(PhysicsWorld& s, Scene& sc, int threadCount);
   ~Impl();

@@ -141,11 +141,19 @@ TEST(TriggerRetest, CallsComeInTheSameStepsAsWhenEveryMovedPairIsTested) {
     Outcome skipping = run(c, true);
     EXPECT_EQ(skipping.journal, plain.journal);
     EXPECT_EQ(plain.skipped, 0u);
-    if (c.skips) EXPECT_GT(skipping.skipped, 0u);
-    if (c.enterAt >= 0) EXPECT_EQ(stepOf(plain.journal, "zone enter Mover"), c.enterAt);
-    if (c.exitAt >= 0) EXPECT_EQ(stepOf(plain.journal, "zone exit Mover"), c.exitAt);
+    if (c.skips) {
+      EXPECT_GT(skipping.skipped, 0u);
+    }
+    if (c.enterAt >= 0) {
+      EXPECT_EQ(stepOf(plain.journal, "zone enter Mover"), c.enterAt);
+    }
+    if (c.exitAt >= 0) {
+      EXPECT_EQ(stepOf(plain.journal, "zone exit Mover"), c.exitAt);
+    }
     // Where nothing is checked by step, something still happened to compare.
-    if (c.enterAt < 0) EXPECT_GT(stepOf(plain.journal, "zone enter Mover"), 0);
+    if (c.enterAt < 0) {
+      EXPECT_GT(stepOf(plain.journal, "zone enter Mover"), 0);
+    }
   }
 }
 

@@ -189,18 +189,17 @@ PhysicsWorld::Impl::~Impl() {
 void PhysicsWorld::Impl::step(float dt) {
   // Another world of the process may have set the scheduler otherwise.
   if (threads > 1) physicsScheduler(threads);
+  Clock::time_point ts;
+  if (timing) ts = Clock::now();
+  syncIn();
+  controlVehicles(dt);
   if (!timing) {
-    syncIn();
-    controlVehicles(dt);
     world->stepSimulation(dt, 0);
     syncOut(dt);
     findOverlaps();
     dispatch();
     return;
   }
-  auto ts = Clock::now();
-  syncIn();
-  controlVehicles(dt);
   auto t0 = Clock::now();
   world->stepSimulation(dt, 0);
   auto t1 = Clock::now();

@@ -206,11 +206,12 @@ void report(benchmark::State& state, BoxYard& y, double sim, double trig, double
 
 // The first second: they fall the last few centimetres and come to rest.
 // Arguments: the boxes, the physics threads.
-void settle(benchmark::State& state, bool plane) {
+void settle(benchmark::State& state, bool plane, bool sideBySide = true) {
   BoxYard y(static_cast<int>(state.range(0)), plane, static_cast<int>(state.range(1)));
   y.rt.frame(kStep);  // joins the world
   PhysicsWorld& world = y.world();
   world.setTiming(true);
+  world.setSideBySide(sideBySide);
   double sim = 0, trig = 0, calls = 0, sync = 0;
   uint64_t allocs = 0;
   for (auto _ : state) {
@@ -229,10 +230,14 @@ void BoxesSettling(benchmark::State& state) { settle(state, false); }
 BENCHMARK(BoxesSettling)
     ->Args({1000, 1})
     ->Args({10000, 1})
+    ->Args({1000, 2})
     ->Args({10000, 2})
     ->Args({100000, 1})
     ->Iterations(50)
     ->Unit(benchmark::kMillisecond);
+// The same with the write-back and the trigger tests one after the other.
+void BoxesSettlingOneByOne(benchmark::State& state) { settle(state, false, false); }
+BENCHMARK(BoxesSettlingOneByOne)->Args({1000, 2})->Args({10000, 2})->Iterations(50)->Unit(benchmark::kMillisecond);
 // The same on a plane for ground: Bullet's convex-plane test at every contact.
 void BoxesSettlingOnPlane(benchmark::State& state) { settle(state, true); }
 BENCHMARK(BoxesSettlingOnPlane)->Args({10000, 1})->Iterations(50)->Unit(benchmark::kMillisecond);

@@ -8,6 +8,10 @@
 #include "platform/physics/vehicle_rig.h"
 #include "platform/physics/wheel_collider.h"
 
+#include <LinearMath/btThreads.h>
+#include <atomic>
+#include <thread>
+
 namespace truck {
 
 using namespace physics_detail;
@@ -226,13 +230,84 @@ void PhysicsWorld::Impl::syncIn() {
   writesIn = placementWrites();
 }
 
-// Dynamic bodies write their nodes; what rides on them follows.
-void PhysicsWorld::Impl::syncOut(float dt) {
+namespace {
+
+// Two jobs for the physics threads: the calling thread takes the first and
+// a worker the second, whichever number each is handed; a thread that
+// finds its own taken runs the other, so each runs once.
+template <class A, class B>
+struct SideBySide final : btIParallelForBody {
+  SideBySide(A& a, B& b) : first(a), second(b) {}
+  void forLoop(int from, int to) const override {
+    for (int j = from; j < to; ++j) {
+      if (std::this_thread::get_id() == caller) runOnce(tookFirst, first) || runOnce(tookSecond, second);
+      else runOnce(tookSecond, second) || runOnce(tookFirst, first);
+    }
+  }
+  template <class F>
+  static bool runOnce(std::atomic<bool>& taken, F& f) {
+    if (taken.exchange(true)) return false;
+    f();
+    return true;
+  }
+  A& first;
+  B& second;
+  const std::thread::id caller = std::this_thread::get_id();
+  mutable std::atomic<bool> tookFirst{false}, tookSecond{false};
+};
+
+// Handing half the work to a worker pays from a few hundred moved bodies:
+// at 100 it costs more than it saves, at 250 as much.
+constexpr size_t kSideBySideFrom = 256;
+
+}  // namespace
+
+// After a step: the dynamic bodies write their nodes, what rides on them
+// follows, and the triggers they moved in are told and tested. Placing the
+// nodes reads Bullet's bodies and writes the scene; the trigger work reads
+// Bullet's bodies and writes the broadphase and the trigger records.
+// Neither reads what the other writes, so on two threads or more the two
+// run side by side, each in its own order as on one.
+void PhysicsWorld::Impl::afterStep(float dt) {
+  const bool nested = collectMoved();
+  auto place = [&] { placeMoved(nested); };
+  auto tell = [&] {
+    tellMoved();
+    if (!timing) {
+      findOverlaps();
+      return;
+    }
+    auto t0 = Clock::now();
+    findOverlaps();
+    triggerSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  };
+  btITaskScheduler* pool =
+      threads > 1 && sideBySide && moved.size() >= kSideBySideFrom ? physicsScheduler(threads) : nullptr;
+  if (pool) {
+    // The trigger work stays on this thread, with the broadphase it writes
+    // for the next step.
+    SideBySide jobs(tell, place);
+    pool->parallelFor(0, 2, 1, jobs);
+  } else {
+    place();
+    tell();
+  }
+  writesLeft = placementWrites();
+  writeWheels(dt);
+  for (size_t i = 0; i < rigs.size(); ++i) rigs[i]->placeWheelModels();
+}
+
+namespace {
+// Each pass waits on memory, not on work: fetch ahead. A Bullet body's
+// placement takes its first two lines, its activation and bounds the fourth.
+const char* rbLine(const BodyState* b, int line) { return reinterpret_cast<const char*>(b->rb.get()) + 64 * line; }
+}  // namespace
+
+// The dynamic bodies Bullet moved, parents first; whether any lies below
+// another.
+bool PhysicsWorld::Impl::collectMoved() {
   moved.clear();
   bool nested = false;
-  // Each pass waits on memory, not on work: fetch ahead. A Bullet body's
-  // placement takes its first two lines, its activation and bounds the fourth.
-  auto rbLine = [](const BodyState* b, int line) { return reinterpret_cast<const char*>(b->rb.get()) + 64 * line; };
   const size_t nb = anyAwake || woken ? bodies.size() : 0;
   bool awake = false;
   for (size_t i = 0; i < nb; ++i) {
@@ -247,9 +322,14 @@ void PhysicsWorld::Impl::syncOut(float dt) {
   }
   if (nb == bodies.size()) anyAwake = awake;
   woken = false;
-  const size_t nm = moved.size();
   // Parents first, so a child body's place is not undone by its parent's.
   if (nested) std::stable_sort(moved.begin(), moved.end(), [](auto& x, auto& y) { return x.first < y.first; });
+  return nested;
+}
+
+// The moved bodies' nodes written, and watched again.
+void PhysicsWorld::Impl::placeMoved(bool nested) {
+  const size_t nm = moved.size();
   // All at one depth, no body moved here is above another: the parents'
   // placements hold through the pass, so bodies sharing a parent (a yard of
   // loose boxes) walk up to it once between them.
@@ -291,14 +371,27 @@ void PhysicsWorld::Impl::syncOut(float dt) {
       tr.setLocalRotation(q);
     }
   }
-  bool watched = !triggers.empty();
+  // Only after every write: two bodies on one node both write it.
+  for (size_t i = 0; i < nm; ++i) {
+    if (i + 8 < nm) __builtin_prefetch(&bodyWatches[moved[i + 8].second->slot]);
+    BodyState* b = moved[i].second;
+    if (nested) bodyWatches[b->slot].record(b->node, nullptr);
+    else bodyWatches[b->slot].refreshSelf();
+  }
+  ownWritesOnly = leaves;
+}
+
+// The triggers around each moved body look again, and those riding on it
+// follow it.
+void PhysicsWorld::Impl::tellMoved() {
+  const size_t nm = moved.size();
+  const bool watched = !triggers.empty();
   for (size_t i = 0; i < nm; ++i) {
     // The triggers it lies in are reached through its list of them.
     if (i + 12 < nm) {
       const BodyState* ahead = moved[i + 12].second;
       __builtin_prefetch(ahead->watchers.data());
       __builtin_prefetch(&ahead->triggers);
-      __builtin_prefetch(&bodyWatches[ahead->slot]);
     }
     if (i + 6 < nm) {
       const BodyState* ahead = moved[i + 6].second;
@@ -306,8 +399,6 @@ void PhysicsWorld::Impl::syncOut(float dt) {
       __builtin_prefetch(rbLine(ahead, 3));
     }
     BodyState* b = moved[i].second;
-    if (nested) bodyWatches[b->slot].record(b->node, nullptr);
-    else bodyWatches[b->slot].refreshSelf();
     touch(*b);
     for (ColliderState* t : b->triggers) moveObject(*t);
     // Fresh bounds now, so new trigger neighbours are found this step.
@@ -317,10 +408,6 @@ void PhysicsWorld::Impl::syncOut(float dt) {
       broadphase.setAabb(b->rb->getBroadphaseHandle(), lo, hi, &dispatcher);
     }
   }
-  ownWritesOnly = leaves;
-  writesLeft = placementWrites();
-  writeWheels(dt);
-  for (size_t i = 0; i < rigs.size(); ++i) rigs[i]->placeWheelModels();
 }
 
 }  // namespace truck

@@ -195,24 +195,21 @@ void PhysicsWorld::Impl::step(float dt) {
   controlVehicles(dt);
   if (!timing) {
     world->stepSimulation(dt, 0);
-    syncOut(dt);
-    findOverlaps();
+    afterStep(dt);
     dispatch();
     return;
   }
   auto t0 = Clock::now();
   world->stepSimulation(dt, 0);
   auto t1 = Clock::now();
-  syncOut(dt);
+  afterStep(dt);  // times the overlap tests itself
   auto t2 = Clock::now();
-  findOverlaps();
-  auto t3 = Clock::now();
   dispatch();
-  auto t4 = Clock::now();
+  auto t3 = Clock::now();
   simSeconds = std::chrono::duration<double>(t1 - t0).count();
-  triggerSeconds = std::chrono::duration<double>(t3 - t2).count();
-  dispatchSeconds = std::chrono::duration<double>(t4 - t3).count();
-  syncSeconds = std::chrono::duration<double>((t0 - ts) + (t2 - t1)).count();
+  dispatchSeconds = std::chrono::duration<double>(t3 - t2).count();
+  // Beside the overlap tests on two threads: what the syncing adds to them.
+  syncSeconds = std::chrono::duration<double>((t0 - ts) + (t2 - t1)).count() - triggerSeconds;
 }
 
 // ---------------------------------------------------------------------------
@@ -244,6 +241,7 @@ double PhysicsWorld::lastTriggerSeconds() const { return impl_->triggerSeconds; 
 double PhysicsWorld::lastDispatchSeconds() const { return impl_->dispatchSeconds; }
 double PhysicsWorld::lastSyncSeconds() const { return impl_->syncSeconds; }
 void PhysicsWorld::setRetestSkip(bool on) { impl_->retestSkip = on; }
+void PhysicsWorld::setSideBySide(bool on) { impl_->sideBySide = on; }
 size_t PhysicsWorld::lastSkippedTests() const { return impl_->skippedTests; }
 btDiscreteDynamicsWorld& PhysicsWorld::bulletWorld() { return *impl_->world; }
 int PhysicsWorld::threads() const { return impl_->threads; }

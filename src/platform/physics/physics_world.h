@@ -41,7 +41,8 @@ class PhysicsWorld : public SceneSystem {
   // Seconds the last step spent in Bullet itself, in working out trigger
   // overlaps, in the scripts' trigger calls, and in syncing (what changed
   // into Bullet, the moved bodies back to their nodes); measured while
-  // timing is on.
+  // timing is on. Where the moved bodies are placed beside the overlap
+  // tests, the syncing counts only what it added to the step beyond them.
   void setTiming(bool on);
   double lastSimulationSeconds() const;
   double lastTriggerSeconds() const;
@@ -53,6 +54,10 @@ class PhysicsWorld : public SceneSystem {
   // the last step.
   void setRetestSkip(bool on);
   size_t lastSkippedTests() const;
+  // On two physics threads or more, a step's many moved bodies are placed
+  // while the triggers test them; off, one after the other (to check the
+  // one against the other).
+  void setSideBySide(bool on);
 
   // Threads stepping the Bullet world: the runtime's physicsThreads(), or 1
   // where Bullet has no threads (the browser build).

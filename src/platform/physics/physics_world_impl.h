@@ -223,7 +223,7 @@ struct PhysicsWorld::Impl {
   // none changed, the last step's writes left them all as they were, and
   // nothing has been placed since (two bodies on one node watch each other).
   bool watchesClean = false, ownWritesOnly = false, sharedBodyNodes = false;
-  std::pair<uint64_t, uint64_t> writesIn{0, 0}, writesLeft{0, 0};  // as syncIn and syncOut left them
+  std::pair<uint64_t, uint64_t> writesIn{0, 0}, writesLeft{0, 0};  // as syncIn and afterStep left them
   // The scene's count of placements written; the tree's version covers
   // nodes coming, going and moving.
   std::pair<uint64_t, uint64_t> placementWrites() const { return {scene.treeVersion(), scene.placementWrites()}; }
@@ -238,6 +238,7 @@ struct PhysicsWorld::Impl {
   size_t deadContacts = 0;
   bool timing = false;
   bool retestSkip = true;  // off only to check it against testing every pair
+  bool sideBySide = true;  // off only to check it against one thread's order
   size_t skippedTests = 0;
   double simSeconds = 0, triggerSeconds = 0, dispatchSeconds = 0, syncSeconds = 0;
 
@@ -364,9 +365,13 @@ struct PhysicsWorld::Impl {
     for (const SceneNode* p = b.node->parent(); p; p = p->parent()) ++depth;
     b.depth = depth;
   }
-  // Components into Bullet before a step, bodies back to their nodes after.
+  // Components into Bullet before a step; bodies back to their nodes and
+  // the triggers' overlaps after.
   void syncIn();
-  void syncOut(float dt);
+  void afterStep(float dt);
+  bool collectMoved();
+  void placeMoved(bool nested);
+  void tellMoved();
 
   // ---- trigger pairing (physics_trigger_pairs.cpp) -------------------------
 

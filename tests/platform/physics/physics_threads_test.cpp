@@ -18,6 +18,15 @@
 namespace truck {
 namespace {
 
+// Every placement's float bits, appended.
+void appendBits(std::vector<uint32_t>& out, Vec3 p, Quat q) {
+  for (float f : {p.x, p.y, p.z, q.x, q.y, q.z, q.w}) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    out.push_back(u);
+  }
+}
+
 // Boxes dropped in a heap on a floor: rows that touch, so islands of many
 // bodies form, and a second layer across them, so they push each other
 // about as they settle. Returns every box's placement after the steps, as
@@ -52,15 +61,7 @@ Heap dropHeap(int threads, int steps) {
   for (int i = 0; i < steps; ++i) rt.frame(0.02f);
   Heap h;
   h.threads = rt.scene().findSystem<PhysicsWorld>()->threads();
-  for (SceneNode* b : boxes) {
-    Vec3 p = b->transform().position();
-    Quat q = b->transform().rotation();
-    for (float f : {p.x, p.y, p.z, q.x, q.y, q.z, q.w}) {
-      uint32_t u;
-      std::memcpy(&u, &f, sizeof u);
-      h.bits.push_back(u);
-    }
-  }
+  for (SceneNode* b : boxes) appendBits(h.bits, b->transform().position(), b->transform().rotation());
   return h;
 }
 
@@ -94,16 +95,6 @@ TEST(PhysicsThreads, AWorldOnMoreThreadsInBetweenLeavesTheNextOnFewerAsItWas) {
   EXPECT_EQ(dropHeap(2, 30).bits, before.bits);
 }
 
-
-// Every placement's float bits, appended.
-void appendBits(std::vector<uint32_t>& out, Vec3 p, Quat q) {
-  for (float f : {p.x, p.y, p.z, q.x, q.y, q.z, q.w}) {
-    uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    out.push_back(u);
-  }
-}
-
 // Writes a box's place by hand now and then: the watches the write-back
 // refreshed must see it.
 class Nudger : public GameScript {
@@ -117,7 +108,8 @@ class Nudger : public GameScript {
 struct YardRun {
   std::vector<std::vector<uint32_t>> bits;  // each step's placements
   std::vector<std::string> journal;         // "<step> <call>"
-  std::vector<uint64_t> versions;           // each step's subtree version of the yard and the scene's count of placements
+  // Each step's subtree version of the yard and the scene's count of placements.
+  std::vector<uint64_t> versions;
   int threads = 0;
 };
 

@@ -10,6 +10,7 @@
 
 #include <LinearMath/btThreads.h>
 #include <atomic>
+#include <ranges>
 #include <thread>
 
 namespace truck {
@@ -347,6 +348,7 @@ void PhysicsWorld::Impl::placeMoved(bool nested) {
       __builtin_prefetch(rbLine(ahead, 1));
       __builtin_prefetch(&ahead->com);
       __builtin_prefetch(ahead->node);
+      __builtin_prefetch(&bodyWatches[ahead->slot]);
     }
     BodyState* b = moved[i].second;
     leaves = leaves && b->node->childCount() == 0;
@@ -370,14 +372,14 @@ void PhysicsWorld::Impl::placeMoved(bool nested) {
       tr.setLocalPosition(p);
       tr.setLocalRotation(q);
     }
+    // Watched again at once, while its lines are at hand: bodies above it
+    // were written first, and no later write reaches its chain, unless two
+    // bodies share a node.
+    if (!sharedBodyNodes) watchAgain(*b, nested);
   }
-  // Only after every write: two bodies on one node both write it.
-  for (size_t i = 0; i < nm; ++i) {
-    if (i + 8 < nm) __builtin_prefetch(&bodyWatches[moved[i + 8].second->slot]);
-    BodyState* b = moved[i].second;
-    if (nested) bodyWatches[b->slot].record(b->node, nullptr);
-    else bodyWatches[b->slot].refreshSelf();
-  }
+  // Two bodies on one node both write it: only after every write.
+  if (sharedBodyNodes)
+    for (BodyState* b : std::views::values(moved)) watchAgain(*b, nested);
   ownWritesOnly = leaves;
 }
 

@@ -358,6 +358,12 @@ struct PhysicsWorld::Impl {
     if (o.kind == PhysObject::TriggerKind)
       for (Partner* p : static_cast<ColliderState&>(o).partners) queuePartner(p);
   }
+  // The body's node as it was just written: a chain through other bodies
+  // is recorded again, a lone node's own version noted.
+  void watchAgain(BodyState& b, bool nested) {
+    if (nested) bodyWatches[b.slot].record(b.node, nullptr);
+    else bodyWatches[b.slot].refreshSelf();
+  }
   // Watches the body's node from here, and notes how deep it is.
   void watchBody(BodyState& b) {
     bodyWatches[b.slot].record(b.node, nullptr);

@@ -10,7 +10,6 @@
 
 #include <LinearMath/btThreads.h>
 #include <atomic>
-#include <ranges>
 #include <thread>
 
 namespace truck {
@@ -379,7 +378,7 @@ void PhysicsWorld::Impl::placeMoved(bool nested) {
   }
   // Two bodies on one node both write it: only after every write.
   if (sharedBodyNodes)
-    for (BodyState* b : std::views::values(moved)) watchAgain(*b, nested);
+    for (const auto& m : moved) watchAgain(*m.second, nested);
   ownWritesOnly = leaves;
 }
 

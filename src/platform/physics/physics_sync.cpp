@@ -273,13 +273,9 @@ void PhysicsWorld::Impl::afterStep(float dt) {
   auto place = [&] { placeMoved(nested); };
   auto tell = [&] {
     tellMoved();
-    if (!timing) {
-      findOverlaps();
-      return;
-    }
-    auto t0 = Clock::now();
+    const Clock::time_point t0 = timing ? Clock::now() : Clock::time_point{};
     findOverlaps();
-    triggerSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    if (timing) triggerSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
   };
   btITaskScheduler* pool =
       threads > 1 && sideBySide && moved.size() >= kSideBySideFrom ? physicsScheduler(threads) : nullptr;

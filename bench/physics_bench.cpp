@@ -195,11 +195,22 @@ struct BoxYard {
   }
 };
 
-void report(benchmark::State& state, BoxYard& y, double sim, double trig, double calls, double sync) {
-  state.counters["bullet_ms"] = benchmark::Counter(sim * 1e3 / state.iterations());
-  state.counters["sync_ms"] = benchmark::Counter(sync * 1e3 / state.iterations());
-  state.counters["triggers_ms"] = benchmark::Counter(trig * 1e3 / state.iterations());
-  state.counters["calls_ms"] = benchmark::Counter(calls * 1e3 / state.iterations());
+// The step's shares, summed over the benchmark's steps.
+struct Shares {
+  double sim = 0, trig = 0, calls = 0, sync = 0;
+  void add(const PhysicsWorld& world) {
+    sim += world.lastSimulationSeconds();
+    trig += world.lastTriggerSeconds();
+    calls += world.lastDispatchSeconds();
+    sync += world.lastSyncSeconds();
+  }
+};
+
+void report(benchmark::State& state, BoxYard& y, const Shares& s) {
+  state.counters["bullet_ms"] = benchmark::Counter(s.sim * 1e3 / state.iterations());
+  state.counters["sync_ms"] = benchmark::Counter(s.sync * 1e3 / state.iterations());
+  state.counters["triggers_ms"] = benchmark::Counter(s.trig * 1e3 / state.iterations());
+  state.counters["calls_ms"] = benchmark::Counter(s.calls * 1e3 / state.iterations());
   state.counters["awake"] = y.awake();
   state.counters["inside"] = static_cast<double>(y.world().triggerContactCount());
 }
@@ -212,18 +223,15 @@ void settle(benchmark::State& state, bool plane, bool sideBySide = true) {
   PhysicsWorld& world = y.world();
   world.setTiming(true);
   world.setSideBySide(sideBySide);
-  double sim = 0, trig = 0, calls = 0, sync = 0;
+  Shares shares;
   uint64_t allocs = 0;
   for (auto _ : state) {
     uint64_t before = gAllocations.load();
     y.rt.frame(kStep);
     allocs += gAllocations.load() - before;
-    sim += world.lastSimulationSeconds();
-    trig += world.lastTriggerSeconds();
-    calls += world.lastDispatchSeconds();
-    sync += world.lastSyncSeconds();
+    shares.add(world);
   }
-  report(state, y, sim, trig, calls, sync);
+  report(state, y, shares);
   state.counters["allocs_per_step"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
 }
 void BoxesSettling(benchmark::State& state) { settle(state, false); }
@@ -258,15 +266,12 @@ void asleep(benchmark::State& state, bool plane) {
   for (int i = 0; i < 1000 && (i < 10 || y.awake() > 0); ++i) y.rt.frame(kStep);
   PhysicsWorld& world = y.world();
   world.setTiming(true);
-  double sim = 0, trig = 0, calls = 0, sync = 0;
+  Shares shares;
   for (auto _ : state) {
     y.rt.frame(kStep);
-    sim += world.lastSimulationSeconds();
-    trig += world.lastTriggerSeconds();
-    calls += world.lastDispatchSeconds();
-    sync += world.lastSyncSeconds();
+    shares.add(world);
   }
-  report(state, y, sim, trig, calls, sync);
+  report(state, y, shares);
 }
 void BoxesAsleep(benchmark::State& state) { asleep(state, false); }
 BENCHMARK(BoxesAsleep)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(200)->Unit(benchmark::kMillisecond);
